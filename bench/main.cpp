@@ -1,0 +1,99 @@
+// `./pw bench`: engine throughput, whole-process throughput, peak memory, and
+// scaling on pathological inputs. Figures are medians; ratios compare runs made
+// in this same process.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "md.h"
+#include "measure.h"
+#include "pathological_inputs.h"
+
+namespace {
+
+using pw::bench::medianSeconds;
+
+constexpr double kMB = 1e6;
+
+std::string parseAndRender(const std::string& input) {
+  pw::md::Tree tree = pw::md::parse(input);
+  return pw::md::renderHtml(tree.document);
+}
+
+double engineMBps(const std::string& input, int runs) {
+  std::size_t sink = 0;
+  double s = medianSeconds(runs, [&] { sink += parseAndRender(input).size(); });
+  if (sink == 0) std::puts("(empty output)");
+  return input.size() / kMB / s;
+}
+
+void writeFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+void engineThroughput(const std::string& spec, const std::string& docs) {
+  // Reference: one escaping pass over the same bytes, the least any renderer does.
+  std::size_t sink = 0;
+  double escapeS = medianSeconds(9, [&] { sink += pw::md::escapeHtml(spec).size(); });
+  double specRate = engineMBps(spec, 9);
+  double docsRate = engineMBps(docs, 9);
+  std::printf("engine parse+render (in process, median of 9)\n");
+  std::printf("  spec text  %6.1f MB  %7.1f MB/s  (%.1fx the time of one escaping pass)\n",
+              spec.size() / kMB, specRate, (spec.size() / kMB / specRate) / escapeS);
+  std::printf("  docs set   %6.1f MB  %7.1f MB/s\n", docs.size() / kMB, docsRate);
+  (void)sink;
+}
+
+void processThroughput(const std::string& spec) {
+  std::string path = "/tmp/pw-bench-spec.md";
+  writeFile(path, spec);
+  std::vector<double> times;
+  long rss = 0;
+  for (int i = 0; i < 7; ++i) {
+    auto run = pw::bench::runProcess({PW_PAGEWRIGHT_BIN, "render", path}, "/dev/null");
+    if (run.exitCode != 0) {
+      std::printf("pagewright render failed (exit %d)\n", run.exitCode);
+      return;
+    }
+    times.push_back(run.seconds);
+    rss = std::max(rss, run.maxRssKiB);
+  }
+  std::sort(times.begin(), times.end());
+  double s = times[times.size() / 2];
+  std::printf("pagewright render process (median of 7)\n");
+  std::printf("  spec text  %6.1f MB  %7.1f MB/s  peak memory %.1f MB = %.2fx input\n",
+              spec.size() / kMB, spec.size() / kMB / s, rss * 1024.0 / kMB,
+              rss * 1024.0 / static_cast<double>(spec.size()));
+  std::remove(path.c_str());
+}
+
+void pathologicalScaling() {
+  std::printf("pathological inputs: time per MB at n and 10n (ratio ~1 means linear)\n");
+  double worst = 0;
+  for (const auto& p : pw::md::testing::pathologicalInputs()) {
+    std::string small = p.make(5000);
+    std::string large = p.make(50000);
+    double ts = medianSeconds(3, [&] { parseAndRender(small); }) / (small.size() / kMB);
+    double tl = medianSeconds(3, [&] { parseAndRender(large); }) / (large.size() / kMB);
+    double ratio = tl / ts;
+    worst = std::max(worst, ratio);
+    std::printf("  %-28s %8.1f KB  %8.2f ms/MB -> %8.1f KB  %8.2f ms/MB  x%.2f\n", p.name,
+                small.size() / 1e3, ts * 1e3, large.size() / 1e3, tl * 1e3, ratio);
+  }
+  std::printf("  worst growth of time per MB over a tenfold size: x%.2f\n", worst);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string only = argc > 1 ? argv[1] : "";
+  std::string spec = pw::bench::specCorpus(10'000'000);
+  std::string docs = pw::bench::docsCorpus(5'000'000);
+  if (only.empty() || only == "engine") engineThroughput(spec, docs);
+  if (only.empty() || only == "process") processThroughput(spec);
+  if (only.empty() || only == "pathological") pathologicalScaling();
+  return 0;
+}

@@ -1,0 +1,398 @@
+#include <array>
+#include <cstring>
+#include <deque>
+
+#include "md.h"
+
+namespace pw::md {
+
+namespace {
+
+constexpr std::array<std::string_view, kNodeTypeCount> kTypeNames = {
+    "document", "paragraph", "heading", "thematic_break", "code_block", "html_block",
+    "block_quote", "list", "item", "table", "table_row", "table_cell", "text",
+    "softbreak", "linebreak", "code", "emph", "strong", "link", "image", "html_inline",
+    "strikethrough", "math_inline", "math_block", "footnote_ref", "footnote_def",
+    "admonition", "highlight", "subscript", "superscript",
+};
+
+}  // namespace
+
+std::string_view typeName(NodeType type) { return kTypeNames[static_cast<int>(type)]; }
+
+std::optional<NodeType> typeFromName(std::string_view name) {
+  for (int i = 0; i < kNodeTypeCount; ++i) {
+    if (kTypeNames[i] == name) return static_cast<NodeType>(i);
+  }
+  return std::nullopt;
+}
+
+std::string_view alignName(Align a) {
+  switch (a) {
+    case Align::Left: return "left";
+    case Align::Center: return "center";
+    case Align::Right: return "right";
+    case Align::None: break;
+  }
+  return "";
+}
+
+// ---------------------------------------------------------------------------
+// Linking
+
+void Node::unlink() {
+  if (prev) {
+    prev->next = next;
+  } else if (parent) {
+    parent->firstChild = next;
+  }
+  if (next) {
+    next->prev = prev;
+  } else if (parent) {
+    parent->lastChild = prev;
+  }
+  parent = nullptr;
+  next = nullptr;
+  prev = nullptr;
+}
+
+void Node::appendChild(Node* child) {
+  child->unlink();
+  child->parent = this;
+  if (lastChild) {
+    lastChild->next = child;
+    child->prev = lastChild;
+    lastChild = child;
+  } else {
+    firstChild = child;
+    lastChild = child;
+  }
+}
+
+void Node::prependChild(Node* child) {
+  child->unlink();
+  child->parent = this;
+  if (firstChild) {
+    firstChild->prev = child;
+    child->next = firstChild;
+    firstChild = child;
+  } else {
+    firstChild = child;
+    lastChild = child;
+  }
+}
+
+void Node::insertAfter(Node* sibling) {
+  sibling->unlink();
+  sibling->next = next;
+  if (sibling->next) sibling->next->prev = sibling;
+  sibling->prev = this;
+  next = sibling;
+  sibling->parent = parent;
+  if (parent && !sibling->next) parent->lastChild = sibling;
+}
+
+void Node::insertBefore(Node* sibling) {
+  sibling->unlink();
+  sibling->prev = prev;
+  if (sibling->prev) sibling->prev->next = sibling;
+  sibling->next = this;
+  prev = sibling;
+  sibling->parent = parent;
+  if (parent && !sibling->prev) parent->firstChild = sibling;
+}
+
+// ---------------------------------------------------------------------------
+// Tree storage
+
+// Nodes live in a deque (stable addresses, destroyed in one linear sweep);
+// strings in large blocks that are never reallocated.
+struct Tree::Arena {
+  std::deque<Node> nodes;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  char* cursor = nullptr;
+  std::size_t left = 0;
+
+  char* allocate(std::size_t size, std::size_t alignment) {
+    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor) % alignment) % alignment;
+    if (size + pad > left) {
+      std::size_t blockSize = std::max<std::size_t>(size + alignment, 64 * 1024);
+      blocks.emplace_back(new char[blockSize]);
+      cursor = blocks.back().get();
+      left = blockSize;
+      pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor) % alignment) % alignment;
+    }
+    char* p = cursor + pad;
+    cursor += size + pad;
+    left -= size + pad;
+    return p;
+  }
+};
+
+Tree::Tree() : arena_(std::make_unique<Arena>()) { document = makeNode(T_DOCUMENT); }
+Tree::~Tree() = default;
+Tree::Tree(Tree&&) noexcept = default;
+Tree& Tree::operator=(Tree&&) noexcept = default;
+
+Node* Tree::makeNode(NodeType type, const SourcePos* pos) {
+  Node& n = arena_->nodes.emplace_back(type);
+  if (pos) n.sourcepos = *pos;
+  return &n;
+}
+
+std::string_view Tree::store(std::string_view text) {
+  char* p = arena_->allocate(text.size() + 1, 1);
+  if (!text.empty()) std::memcpy(p, text.data(), text.size());
+  p[text.size()] = '\0';
+  return {p, text.size()};
+}
+
+std::span<const Align> Tree::storeAlign(std::span<const Align> align) {
+  auto* p = reinterpret_cast<Align*>(arena_->allocate(align.size() + 1, alignof(Align)));
+  std::copy(align.begin(), align.end(), p);
+  return {p, align.size()};
+}
+
+Node* Tree::trustedHtmlInline(std::string_view html) {
+  Node* n = makeNode(T_HTML_INLINE);
+  n->literal = store(html);
+  n->_mdTrustedHtml = true;
+  return n;
+}
+
+Node* Tree::trustedHtmlBlock(std::string_view html) {
+  Node* n = makeNode(T_HTML_BLOCK);
+  n->literal = store(html);
+  n->htmlBlockType = 6;
+  n->_mdTrustedHtml = true;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+// Walkers
+
+std::optional<WalkEvent> Walker::next() {
+  Node* cur = current_;
+  bool entering = entering_;
+  if (!cur) return std::nullopt;
+
+  bool container = containers_.contains(cur->type);
+  if (entering && container) {
+    if (cur->firstChild) {
+      current_ = cur->firstChild;
+      entering_ = true;
+    } else {
+      entering_ = false;  // exit event of an empty container comes next
+    }
+  } else if (cur == root_) {
+    current_ = nullptr;
+  } else if (!cur->next) {
+    current_ = cur->parent;
+    entering_ = false;
+  } else {
+    current_ = cur->next;
+    entering_ = true;
+  }
+  return WalkEvent{cur, entering};
+}
+
+void Walker::resumeAt(Node* node, bool entering) {
+  current_ = node;
+  entering_ = entering;
+}
+
+LocalWalkerFactory createLocalWalker(KindSet blockContainers, KindSet inlineContainers) {
+  return LocalWalkerFactory{blockContainers | inlineContainers};
+}
+
+VisitorWalker& VisitorWalker::use(std::initializer_list<const WalkerExtension*> extensions) {
+  for (const WalkerExtension* e : extensions) {
+    if (!e) continue;
+    if (std::find(extensions_.begin(), extensions_.end(), e) == extensions_.end()) {
+      extensions_.push_back(e);
+    }
+  }
+  return *this;
+}
+
+void VisitorWalker::walk(Node* root, const Visitors& visitors) const {
+  if (!root) return;
+  // Handler lists per slot (0 = "*", 1 + kind), in merge order.
+  std::vector<const Visitors*> sources;
+  sources.reserve(extensions_.size() + 1);
+  for (const WalkerExtension* e : extensions_) sources.push_back(&e->visitors);
+  sources.push_back(&visitors);
+
+  auto runEnter = [&](const Visitor& (*pick)(const Visitors&, NodeType), Node* n, VisitContext& ctx) {
+    for (const Visitors* v : sources) {
+      const Visitor& h = pick(*v, n->type);
+      if (h.enter) h.enter(n, ctx);
+    }
+  };
+  auto runExit = [&](const Visitor& (*pick)(const Visitors&, NodeType), Node* n, VisitContext& ctx) {
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it) {
+      const Visitor& h = pick((**it), n->type);
+      if (h.exit) h.exit(n, ctx);
+    }
+  };
+  const Visitor& (*star)(const Visitors&, NodeType) = [](const Visitors& v, NodeType) -> const Visitor& {
+    return v.any;
+  };
+  const Visitor& (*kind)(const Visitors&, NodeType) = [](const Visitors& v, NodeType t) -> const Visitor& {
+    return v[t];
+  };
+
+  VisitContext ctx;
+  Walker walker(root);
+  int depth = 0;
+  while (auto ev = walker.next()) {
+    Node* n = ev->node;
+    bool container = n->isContainer();
+    if (ev->entering) {
+      ctx.depth = depth;
+      ctx.parent = n->parent;
+      ctx.skip_ = false;
+      runEnter(star, n, ctx);
+      runEnter(kind, n, ctx);
+      if (ctx.stopped_) return;
+      if (container) {
+        ++depth;
+        if (ctx.skip_) walker.resumeAt(n, false);
+      }
+    } else {
+      --depth;
+      ctx.depth = depth;
+      ctx.parent = n->parent;
+      runExit(kind, n, ctx);
+      runExit(star, n, ctx);
+      if (ctx.stopped_) return;
+    }
+  }
+}
+
+void walk(Node* root, const Visitors& visitors) { VisitorWalker().walk(root, visitors); }
+
+VisitorWalker createWalker() { return VisitorWalker(); }
+
+// ---------------------------------------------------------------------------
+// Tree editing
+
+Node* replaceNode(Node* oldNode, Node* newNode) {
+  if (!oldNode || !newNode) throw std::invalid_argument("replaceNode: both args required");
+  if (!oldNode->parent) {
+    throw ContractError("md/replace-node-no-parent", "replaceNode: oldNode has no parent");
+  }
+  oldNode->insertBefore(newNode);
+  oldNode->unlink();
+  return newNode;
+}
+
+Node* wrapNode(Node* node, Node* wrapper) {
+  if (!node || !wrapper) throw std::invalid_argument("wrapNode: both args required");
+  if (!node->parent) throw ContractError("md/wrap-node-no-parent", "wrapNode: node has no parent");
+  node->insertBefore(wrapper);
+  wrapper->appendChild(node);
+  return wrapper;
+}
+
+void flattenNode(Node* node) {
+  if (!node || !node->parent) {
+    throw ContractError("md/flatten-node-no-parent", "flattenNode: node must have a parent");
+  }
+  Node* anchor = node;
+  while (Node* child = node->firstChild) {
+    anchor->insertAfter(child);
+    anchor = child;
+  }
+  node->unlink();
+}
+
+Node* findFirst(Node* root, const std::function<bool(const Node*)>& predicate) {
+  if (!root) return nullptr;
+  Walker w(root);
+  while (auto ev = w.next()) {
+    if (ev->entering && predicate(ev->node)) return ev->node;
+  }
+  return nullptr;
+}
+
+std::vector<Node*> findAll(Node* root, const std::function<bool(const Node*)>& predicate) {
+  std::vector<Node*> out;
+  if (!root) return out;
+  Walker w(root);
+  while (auto ev = w.next()) {
+    if (ev->entering && predicate(ev->node)) out.push_back(ev->node);
+  }
+  return out;
+}
+
+namespace {
+
+Node* copyFields(Tree& tree, const Node* src) {
+  Node* n = tree.makeNode(src->type);
+  n->sourcepos = src->sourcepos;
+  n->literal = src->literal;
+  n->level = src->level;
+  n->info = src->info;
+  n->isFenced = src->isFenced;
+  n->fenceChar = src->fenceChar;
+  n->fenceLength = src->fenceLength;
+  n->fenceOffset = src->fenceOffset;
+  n->htmlBlockType = src->htmlBlockType;
+  n->destination = src->destination;
+  n->title = src->title;
+  n->listType = src->listType;
+  n->listStart = src->listStart;
+  n->listTight = src->listTight;
+  n->listDelimiter = src->listDelimiter;
+  n->listBulletChar = src->listBulletChar;
+  n->listPadding = src->listPadding;
+  n->listMarkerOffset = src->listMarkerOffset;
+  n->checked = src->checked;
+  n->align = src->align;
+  n->cellAlign = src->cellAlign;
+  n->isHeader = src->isHeader;
+  n->delimiterCount = src->delimiterCount;
+  return n;
+}
+
+}  // namespace
+
+Node* cloneNode(Tree& tree, const Node* node, bool deep) {
+  if (!node) throw std::invalid_argument("cloneNode: node required");
+  Node* root = copyFields(tree, node);
+  if (!deep) return root;
+  // Pairs of (source parent, copy parent) still to fill.
+  std::vector<std::pair<const Node*, Node*>> work{{node, root}};
+  while (!work.empty()) {
+    auto [src, dst] = work.back();
+    work.pop_back();
+    for (const Node* c = src->firstChild; c; c = c->next) {
+      Node* copy = copyFields(tree, c);
+      dst->appendChild(copy);
+      if (c->firstChild) work.emplace_back(c, copy);
+    }
+  }
+  return root;
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+MdError::MdError(std::string code, const std::string& message, ErrorContext context,
+                 std::string name)
+    : std::runtime_error(message),
+      code_(std::move(code)),
+      context_(std::move(context)),
+      name_(std::move(name)) {}
+
+const ContextValue* MdError::find(std::string_view key) const {
+  for (const ContextEntry& e : context_) {
+    if (e.key == key) return &e.value;
+  }
+  return nullptr;
+}
+
+bool isMdError(const std::exception& e) { return dynamic_cast<const MdError*>(&e) != nullptr; }
+
+}  // namespace pw::md
