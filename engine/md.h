@@ -114,39 +114,42 @@ struct Node {
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
 
-  NodeType type;
+  // Fields are ordered by size so that the many nodes of a large document stay small.
   Node* parent = nullptr;
   Node* firstChild = nullptr;
   Node* lastChild = nullptr;
   Node* prev = nullptr;
   Node* next = nullptr;
 
-  std::optional<SourcePos> sourcepos;
-  bool open = true;
   std::string stringContent;  // raw text between block and inline parsing
-
   std::string_view literal;
-  int level = 0;
   std::string_view info;
-  bool isFenced = false;
-  char fenceChar = 0;
+  std::string_view destination;
+  std::string_view title;
+  std::span<const Align> align;
+  struct NodeData* data = nullptr;  // extension results; owned by the tree
+
+  std::optional<SourcePos> sourcepos;
+  int level = 0;
   int fenceLength = 0;
   int fenceOffset = 0;
   int htmlBlockType = 0;
-  std::string_view destination;
-  std::string_view title;
-  ListType listType = ListType::None;
   std::optional<long> listStart;
+  int listPadding = 0;
+  int listMarkerOffset = 0;
+  int delimiterCount = 0;
+
+  NodeType type;
+  bool open = true;
+  bool isFenced = false;
+  char fenceChar = 0;
+  ListType listType = ListType::None;
   bool listTight = true;
   char listDelimiter = 0;
   char listBulletChar = 0;
-  int listPadding = 0;
-  int listMarkerOffset = 0;
   std::optional<bool> checked;
-  std::span<const Align> align;
   Align cellAlign = Align::None;
   bool isHeader = false;
-  int delimiterCount = 0;
   bool _mdTrustedHtml = false;
 
   bool isContainer() const { return isContainerType(type); }
@@ -160,6 +163,26 @@ struct Node {
 };
 
 inline bool isNull(std::string_view s) { return s.data() == nullptr; }
+
+// What extensions record on a node: footnote references (`id`, `num`) and
+// admonitions (`kind`, `title`).
+struct NodeData {
+  std::string_view id;
+  int num = 0;
+  std::string_view kind;
+  std::string_view title;
+};
+
+// Front matter cut from the top of a source; `lang` is "yaml", "toml" or "json".
+struct FrontMatter {
+  std::string lang;
+  std::string content;
+};
+// Footnote definitions by id, and the ids in order of first reference.
+struct Footnotes {
+  std::unordered_map<std::string, std::string> defs;
+  std::vector<std::string> order;
+};
 
 // Link reference definitions by normalised label.
 struct LinkRef {
@@ -178,7 +201,10 @@ class Tree {
   Tree& operator=(Tree&&) noexcept;
 
   Node* document = nullptr;
+  // The document's data: references, and what extensions found.
   RefMap refmap;
+  std::optional<FrontMatter> frontmatter;
+  std::optional<Footnotes> footnotes;
 
   // A detached node owned by this tree.
   Node* makeNode(NodeType type, const SourcePos* pos = nullptr);
@@ -188,6 +214,11 @@ class Tree {
   // An html_inline / html_block node that the safe renderer still emits.
   Node* trustedHtmlInline(std::string_view html);
   Node* trustedHtmlBlock(std::string_view html);
+  // Fresh data for a node, owned by this tree.
+  NodeData* makeData();
+  // Keeps `other`'s nodes and strings alive as long as this tree, so that its
+  // nodes may be moved in here. `other` is left empty.
+  void absorb(Tree&& other);
 
  private:
   struct Arena;
@@ -326,6 +357,8 @@ class ParseError : public MdError {
       : MdError(std::move(code), message, std::move(context), "ParseError") {}
 };
 bool isMdError(const std::exception& e);
+// A number as the messages print it: integers without a fraction, "Infinity".
+std::string formatNumber(double value);
 
 // ---------------------------------------------------------------------------
 // Parsing
@@ -391,6 +424,86 @@ struct RenderOptions {
 std::string renderHtml(const Node* root, const RenderOptions& options = {});
 // Same, appended to `out`.
 void renderHtml(const Node* root, const RenderOptions& options, std::string& out);
+
+// The CommonMark XML form of the tree; `indent` spaces per level.
+std::string renderXml(const Node* root, int indent = 2);
+// The tree written back as Markdown.
+std::string renderMarkdown(const Node* root);
+
+// ---------------------------------------------------------------------------
+// Engine facade: parse and render with limits, extensible by wrapping
+
+struct EngineOptions {
+  InlineOptions inlines;
+  // Limits: each taken when +infinity or a finite number >= 0, else the default.
+  double maxDepth = 1000;
+  double maxNodes = 100000;
+  double maxUrlLength = 8192;  // UTF-16 units
+  RenderOptions render;
+  bool sanitize = false;  // pass rendered HTML through `sanitizer`
+  // The HTML sanitiser; without one `sanitize` does nothing.
+  std::function<std::string(std::string_view html)> sanitizer;
+};
+// Per-call render options; unset fields take the engine's.
+struct RenderOverrides {
+  std::optional<bool> safe;
+  std::optional<bool> allowDataImage;
+  std::optional<std::string> softbreak;
+  std::optional<bool> disallowedRawHtml;
+  std::optional<bool> sanitize;
+};
+
+class Engine;
+// An engine extension: `install` wraps the engine's current parse and render.
+class Extension {
+ public:
+  virtual ~Extension() = default;
+  virtual std::string_view name() const = 0;
+  virtual void install(Engine& engine) const = 0;
+  // True when the inline parser must read $…$ math spans for it.
+  virtual bool declaresMath() const { return false; }
+};
+
+class Engine {
+ public:
+  using ParseFn = std::function<Tree(std::string_view source)>;
+  using RenderFn = std::function<std::string(Tree& tree, const RenderOverrides& overrides)>;
+
+  explicit Engine(const EngineOptions& options = {});
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  Engine(Engine&&) = default;
+  Engine& operator=(Engine&&) = default;
+
+  Tree parse(std::string_view source) const { return parseFn(source); }
+  std::string render(Tree& tree, const RenderOverrides& overrides = {}) const {
+    return renderFn(tree, overrides);
+  }
+  // Current parse then current render, so installed extensions take part.
+  std::string renderHtml(std::string_view source, const RenderOverrides& overrides = {}) const;
+  std::string renderHtml(Tree& tree, const RenderOverrides& overrides = {}) const;
+  // The current parse, then the tree written back as Markdown.
+  std::string renderMarkdown(std::string_view source) const;
+  std::string renderMarkdown(const Tree& tree) const;
+  // Installs each extension once (by name); null raises "md/use-bad-extension".
+  // A failing install leaves the extension listed.
+  Engine& use(std::shared_ptr<const Extension> extension);
+  const std::vector<std::shared_ptr<const Extension>>& extensions() const;
+  const EngineOptions& options() const;
+
+  // The current operations; an extension's install captures and replaces them.
+  ParseFn parseFn;
+  RenderFn renderFn;
+
+ private:
+  struct Core;
+  std::shared_ptr<Core> core_;
+};
+
+// A new independent engine; limit options outside their domain take the defaults.
+Engine createMd(const EngineOptions& options = {});
+// Raises "md/limit-exceeded" when the tree breaks a limit (node count, depth, URL length).
+void validateTree(const Tree& tree, double maxNodes, double maxDepth, double maxUrlLength);
 
 // ---------------------------------------------------------------------------
 // Text primitives

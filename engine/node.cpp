@@ -1,6 +1,12 @@
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <new>
 #include <cstring>
-#include <deque>
+#include <cstdlib>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "md.h"
 
@@ -105,27 +111,77 @@ void Node::insertBefore(Node* sibling) {
 // ---------------------------------------------------------------------------
 // Tree storage
 
-// Nodes live in a deque (stable addresses, destroyed in one linear sweep);
-// strings in large blocks that are never reallocated.
+// Nodes and strings share bump-allocated blocks that grow geometrically, so a
+// large document costs a handful of allocations; nodes are destroyed in one
+// linear sweep at the end.
 struct Tree::Arena {
-  std::deque<Node> nodes;
-  std::vector<std::unique_ptr<char[]>> blocks;
+  struct Block {
+    char* data;
+    std::size_t size;
+  };
+  std::vector<Block> blocks;
+  std::vector<Node*> nodeChunks;  // first node of each run of nodes, for destruction
+  std::vector<std::size_t> nodeCounts;
+  std::vector<std::unique_ptr<Arena>> absorbed;
   char* cursor = nullptr;
   std::size_t left = 0;
+  std::size_t nextBlockSize = 64 * 1024;
+
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (std::size_t i = 0; i < nodeChunks.size(); ++i) {
+      for (std::size_t k = 0; k < nodeCounts[i]; ++k) nodeChunks[i][k].~Node();
+    }
+    for (const Block& b : blocks) releaseBlock(b);
+  }
+
+  static Block acquireBlock(std::size_t size) {
+#if defined(__linux__)
+    constexpr std::size_t kHuge = 2 * 1024 * 1024;
+    if (size >= kHuge) {
+      size = (size + kHuge - 1) / kHuge * kHuge;
+      void* p = std::aligned_alloc(kHuge, size);
+      if (!p) throw std::bad_alloc();
+      // One fault per huge page instead of one per 4 KiB page on large documents.
+      madvise(p, size, MADV_HUGEPAGE);
+      return {static_cast<char*>(p), size};
+    }
+#endif
+    void* p = std::malloc(size);
+    if (!p) throw std::bad_alloc();
+    return {static_cast<char*>(p), size};
+  }
+  static void releaseBlock(const Block& b) { std::free(b.data); }
 
   char* allocate(std::size_t size, std::size_t alignment) {
     std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor) % alignment) % alignment;
-    if (size + pad > left) {
-      std::size_t blockSize = std::max<std::size_t>(size + alignment, 64 * 1024);
-      blocks.emplace_back(new char[blockSize]);
-      cursor = blocks.back().get();
-      left = blockSize;
+    if (!cursor || size + pad > left) {
+      std::size_t want = std::max(size + alignment, nextBlockSize);
+      nextBlockSize = std::min<std::size_t>(nextBlockSize * 2, 32 * 1024 * 1024);
+      Block b = acquireBlock(want);
+      blocks.push_back(b);
+      cursor = b.data;
+      left = b.size;
       pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor) % alignment) % alignment;
     }
     char* p = cursor + pad;
     cursor += size + pad;
     left -= size + pad;
     return p;
+  }
+
+  Node* newNode(NodeType type) {
+    Node* n = new (allocate(sizeof(Node), alignof(Node))) Node(type);
+    // Consecutive nodes form one chunk; remember chunk starts for destruction.
+    if (!nodeChunks.empty() && nodeChunks.back() + nodeCounts.back() == n) {
+      ++nodeCounts.back();
+    } else {
+      nodeChunks.push_back(n);
+      nodeCounts.push_back(1);
+    }
+    return n;
   }
 };
 
@@ -135,9 +191,9 @@ Tree::Tree(Tree&&) noexcept = default;
 Tree& Tree::operator=(Tree&&) noexcept = default;
 
 Node* Tree::makeNode(NodeType type, const SourcePos* pos) {
-  Node& n = arena_->nodes.emplace_back(type);
-  if (pos) n.sourcepos = *pos;
-  return &n;
+  Node* n = arena_->newNode(type);
+  if (pos) n->sourcepos = *pos;
+  return n;
 }
 
 std::string_view Tree::store(std::string_view text) {
@@ -166,6 +222,17 @@ Node* Tree::trustedHtmlBlock(std::string_view html) {
   n->htmlBlockType = 6;
   n->_mdTrustedHtml = true;
   return n;
+}
+
+NodeData* Tree::makeData() {
+  auto* p = reinterpret_cast<NodeData*>(arena_->allocate(sizeof(NodeData), alignof(NodeData)));
+  return new (p) NodeData();
+}
+
+void Tree::absorb(Tree&& other) {
+  if (!other.arena_) return;
+  arena_->absorbed.push_back(std::move(other.arena_));
+  other.document = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -394,5 +461,13 @@ const ContextValue* MdError::find(std::string_view key) const {
 }
 
 bool isMdError(const std::exception& e) { return dynamic_cast<const MdError*>(&e) != nullptr; }
+
+std::string formatNumber(double value) {
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (std::isnan(value)) return "NaN";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, end);
+}
 
 }  // namespace pw::md

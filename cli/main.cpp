@@ -1,0 +1,86 @@
+// pagewright <command> [options]
+//
+// Exit codes: 0 done, 1 input unreadable or conversion failed, 2 usage error
+// (one line on standard error).
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "args.h"
+#include "commands.h"
+#include "io.h"
+#include "md.h"
+
+namespace pw::cli {
+namespace {
+
+constexpr Command kCommands[] = {
+    {"render", "Markdown to an HTML fragment", runRender},
+};
+
+std::string generalUsage() {
+  std::string out =
+      "Usage: pagewright <command> [options]\n"
+      "\n"
+      "Commands:\n";
+  for (const Command& c : kCommands) {
+    out += "  " + std::string(c.name) + "  " + std::string(c.summary) + "\n";
+  }
+  out +=
+      "\n"
+      "Run 'pagewright <command> --help' for the options of a command.\n";
+  return out;
+}
+
+// One line on standard error, whatever the message holds.
+int fail(int code, std::string_view message) {
+  std::string line = "pagewright: ";
+  for (char c : message) line += (c == '\n' || c == '\r') ? ' ' : c;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  return code;
+}
+
+int dispatch(std::span<const std::string_view> args) {
+  if (args.empty()) throw UsageError("missing command (try 'pagewright --help')");
+  std::string_view first = args[0];
+  if (first == "-h" || first == "--help") {
+    writeOutput(generalUsage());
+    return 0;
+  }
+  if (first == "--version") {
+    writeOutput(std::string(versionLine()) + "\n");
+    return 0;
+  }
+  for (const Command& c : kCommands) {
+    if (c.name == first) return c.run(args.subspan(1));
+  }
+  if (first.starts_with('-')) throw UsageError("unknown option '" + std::string(first) + "'");
+  throw UsageError("unknown command '" + std::string(first) + "'");
+}
+
+}  // namespace
+
+std::string_view versionLine() {
+  return "pagewright " PW_VERSION;
+}
+
+}  // namespace pw::cli
+
+int main(int argc, char** argv) {
+  using namespace pw::cli;
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  try {
+    return dispatch(args);
+  } catch (const UsageError& e) {
+    return fail(2, e.what());
+  } catch (const IoError& e) {
+    return fail(1, e.what());
+  } catch (const pw::md::MdError& e) {
+    return fail(1, e.code() + ": " + e.message());
+  } catch (const std::exception& e) {
+    return fail(1, e.what());
+  }
+}
