@@ -6,22 +6,21 @@ namespace pw::md {
 
 namespace {
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiAlnum(char c) { return isAsciiAlpha(c) || (c >= '0' && c <= '9'); }
-
-bool isEmailLocal(char c) {
-  if (isAsciiAlnum(c)) return true;
-  switch (c) {
-    case '.': case '!': case '#': case '$': case '%': case '&': case '\'': case '*':
-    case '+': case '/': case '=': case '?': case '^': case '_': case '`': case '{':
-    case '|': case '}': case '~': case '-':
-      return true;
-    default:
-      return false;
-  }
+bool isAsciiAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiAlnum(char c) {
+  return isAsciiAlpha(c) || (c >= '0' && c <= '9');
 }
 
-bool isSchemeChar(char c) { return isAsciiAlnum(c) || c == '.' || c == '+' || c == '-'; }
+bool isEmailLocal(char c) {
+  static constexpr std::string_view kPunct = ".!#$%&'*+/=?^_`{|}~-";
+  return isAsciiAlnum(c) || (c != '\0' && kPunct.find(c) != std::string_view::npos);
+}
+
+bool isSchemeChar(char c) {
+  return isAsciiAlnum(c) || c == '.' || c == '+' || c == '-';
+}
 
 // Length of `<local@domain>` at `i`, or 0.
 std::size_t matchEmailAutolink(std::string_view s, std::size_t i) {
@@ -102,7 +101,8 @@ std::size_t InlineParser::State::findCloser(int which, std::string_view closer, 
       (cache.found == SIZE_MAX || cache.found >= from)) {
     return cache.found;
   }
-  const std::size_t found = from <= subject.size() ? subject.find(closer, from) : std::string_view::npos;
+  const std::size_t found =
+      from <= subject.size() ? subject.find(closer, from) : std::string_view::npos;
   cache.from = from;
   cache.found = found == std::string_view::npos ? SIZE_MAX : found;
   return cache.found;

@@ -12,7 +12,9 @@ namespace {
 bool isAsciiAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+}
 
 bool startsWithNoCase(std::string_view s, std::size_t i, std::string_view prefix) {
   if (s.size() - i < prefix.size()) return false;
@@ -190,34 +192,23 @@ std::string_view trimTrailingPunct(std::string_view c) {
     if (ch == '(') ++open;
     if (ch == ')') ++close;
   }
+  static constexpr std::string_view kTrailing = "?!.,:*_~";
   std::size_t len = c.size();
   while (len > 0) {
     const char ch = c[len - 1];
-    switch (ch) {
-      case '?': case '!': case '.': case ',': case ':': case '*': case '_': case '~':
-        --len;
-        continue;
-      case ';': {
-        std::size_t j = len - 1;
-        while (j > 0 && isAsciiAlnum(c[j - 1])) --j;
-        if (j < len - 1 && j > 0 && c[j - 1] == '&') {
-          len = j - 1;
-        } else {
-          --len;
-        }
-        continue;
-      }
-      case ')':
-        if (close > open) {
-          --len;
-          --close;
-          continue;
-        }
-        break;
-      default:
-        break;
+    if (kTrailing.find(ch) != std::string_view::npos) {
+      --len;
+    } else if (ch == ';') {
+      // `&name;` goes whole, any other `;` alone.
+      std::size_t j = len - 1;
+      while (j > 0 && isAsciiAlnum(c[j - 1])) --j;
+      len = j < len - 1 && j > 0 && c[j - 1] == '&' ? j - 1 : len - 1;
+    } else if (ch == ')' && close > open) {
+      --len;
+      --close;
+    } else {
+      break;
     }
-    break;
   }
   return c.substr(0, len);
 }

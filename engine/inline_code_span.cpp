@@ -25,7 +25,8 @@ std::size_t InlineParser::State::findTickRun(std::size_t from, std::size_t lengt
   while (i < n) {
     const void* hit = std::memchr(subject.data() + i, '`', n - i);
     if (!hit) break;
-    const std::size_t start = static_cast<std::size_t>(static_cast<const char*>(hit) - subject.data());
+    const std::size_t start =
+        static_cast<std::size_t>(static_cast<const char*>(hit) - subject.data());
     std::size_t j = start;
     while (j < n && subject[j] == '`') ++j;
     const std::size_t run = j - start;

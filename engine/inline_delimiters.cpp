@@ -14,14 +14,9 @@ constexpr std::string_view kLeftDouble = "\xE2\x80\x9C";   // “
 constexpr std::string_view kRightDouble = "\xE2\x80\x9D";  // ”
 
 bool isFlankingSpace(char32_t c) {
-  switch (c) {
-    case '\t': case '\n': case 0x0B: case 0x0C: case '\r': case ' ':
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 // Openers are searched only at positions at or above a bound per closer kind:
@@ -29,9 +24,12 @@ bool isFlankingSpace(char32_t c) {
 // open, run length mod 3), since those decide which openers qualify.
 int boundSlot(const InlineDelimiter& d) {
   switch (d.cc) {
-    case '\'': return 0;
-    case '"': return 1;
-    default: break;
+    case '\'':
+      return 0;
+    case '"':
+      return 1;
+    default:
+      break;
   }
   const int base = d.cc == '_' ? 2 : d.cc == '*' ? 8 : 14;
   return base + (d.canOpen ? 3 : 0) + d.origdelims % 3;
@@ -69,7 +67,7 @@ bool InlineParser::State::handleDelim(char cc) {
     canClose = right;
   }
   pos += count;
-  std::string_view literal = cc == '\'' ? kRightSingle
+  std::string_view literal = cc == '\''  ? kRightSingle
                              : cc == '"' ? kLeftDouble
                                          : subject.substr(start, count);
   Node* node = appendText(literal);
@@ -108,8 +106,7 @@ void InlineParser::State::removeDelimiter(int index) {
 }
 
 void InlineParser::State::processEmphasis(int bottom) {
-  const std::size_t floor =
-      bottom >= 0 ? delims[static_cast<std::size_t>(bottom)].position + 1 : 0;
+  const std::size_t floor = bottom >= 0 ? delims[static_cast<std::size_t>(bottom)].position + 1 : 0;
   std::array<std::size_t, 20> bounds;
   bounds.fill(floor);
 
@@ -147,7 +144,8 @@ void InlineParser::State::processEmphasis(int bottom) {
     const std::size_t bound = blockerLive ? std::max(bounds[slot], blocker.from) : bounds[slot];
 
     int opener = -1;
-    for (int o = c.previous; o >= 0 && o != bottom; o = delims[static_cast<std::size_t>(o)].previous) {
+    for (int o = c.previous; o >= 0 && o != bottom;
+         o = delims[static_cast<std::size_t>(o)].previous) {
       const InlineDelimiter& d = delims[static_cast<std::size_t>(o)];
       if (d.position < bound) break;
       if (d.cc == c.cc && d.canOpen && !isOddMatch(d, c)) {
@@ -192,9 +190,9 @@ void InlineParser::State::processEmphasis(int bottom) {
     Node* wrap = tree->makeNode(c.cc == '~' ? T_STRIKETHROUGH : use == 1 ? T_EMPH : T_STRONG);
     if (c.cc == '~') wrap->delimiterCount = use;
     if (openerNode->sourcepos && closerNode->sourcepos) {
-      wrap->sourcepos = SourcePos{openerNode->sourcepos->startLine,
-                                  openerNode->sourcepos->startColumn,
-                                  closerNode->sourcepos->endLine, closerNode->sourcepos->endColumn};
+      wrap->sourcepos =
+          SourcePos{openerNode->sourcepos->startLine, openerNode->sourcepos->startColumn,
+                    closerNode->sourcepos->endLine, closerNode->sourcepos->endColumn};
     }
     for (Node* t = openerNode->next; t && t != closerNode;) {
       Node* nextNode = t->next;

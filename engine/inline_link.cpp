@@ -37,7 +37,9 @@ void InlineParser::State::addBracket(Node* node, std::size_t index, bool image) 
   brackets.push_back(b);
 }
 
-void InlineParser::State::removeBracket() { brackets.pop_back(); }
+void InlineParser::State::removeBracket() {
+  brackets.pop_back();
+}
 
 bool InlineParser::State::parseOpenBracket() {
   Node* node = appendText(subject.substr(pos, 1));

@@ -19,8 +19,12 @@ constexpr std::array<bool, 256> makeSpecial() {
 }
 constexpr std::array<bool, 256> kSpecial = makeSpecial();
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool isHexDigit(char c) {
   return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -73,7 +77,9 @@ bool subjectMayHoldAutolink(std::string_view s) {
   }
 }
 
-bool isLineSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isLineSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 void appendDashes(std::string& out, std::size_t n) {
   static constexpr std::string_view kEm = "\xE2\x80\x94";
@@ -108,7 +114,9 @@ void InlineParser::parse(Tree& tree, Node* block, const RefMap& refmap, InlineFl
   state_->parse(tree, block, refmap, flags);
 }
 
-const InlineOptions& InlineParser::options() const { return state_->options; }
+const InlineOptions& InlineParser::options() const {
+  return state_->options;
+}
 
 // ---------------------------------------------------------------------------
 // One block
@@ -164,20 +172,42 @@ bool InlineParser::State::parseInline() {
   if (c == '$' && flags.math) handled = parseMath();
   if (!handled) {
     switch (c) {
-      case '\n': handled = parseNewline(); break;
-      case '\\': handled = parseBackslash(); break;
-      case '`': handled = parseBackticks(); break;
+      case '\n':
+        handled = parseNewline();
+        break;
+      case '\\':
+        handled = parseBackslash();
+        break;
+      case '`':
+        handled = parseBackticks();
+        break;
       case '*':
       case '_':
-      case '~': handled = handleDelim(c); break;
+      case '~':
+        handled = handleDelim(c);
+        break;
       case '\'':
-      case '"': handled = options.smart && handleDelim(c); break;
-      case '[': handled = parseOpenBracket(); break;
-      case '!': handled = parseBang(); break;
-      case ']': handled = parseCloseBracket(); break;
-      case '<': handled = parseAutolink() || parseHtmlTag(); break;
-      case '&': handled = parseEntity(); break;
-      default: handled = parseString(); break;
+      case '"':
+        handled = options.smart && handleDelim(c);
+        break;
+      case '[':
+        handled = parseOpenBracket();
+        break;
+      case '!':
+        handled = parseBang();
+        break;
+      case ']':
+        handled = parseCloseBracket();
+        break;
+      case '<':
+        handled = parseAutolink() || parseHtmlTag();
+        break;
+      case '&':
+        handled = parseEntity();
+        break;
+      default:
+        handled = parseString();
+        break;
     }
   }
   if (!handled) {

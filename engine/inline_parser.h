@@ -105,7 +105,7 @@ struct InlineParser::State {
   // Backtick runs seen by code span searches: once the rest of the subject has
   // been scanned, a closer length with no run further on fails at once.
   static constexpr int kTickLengths = 64;
-  std::array<std::size_t, kTickLengths> lastTickRun{};  // last run start + 1, 0 = none
+  std::array<std::size_t, kTickLengths> lastTickRun{};        // last run start + 1, 0 = none
   std::unordered_map<std::size_t, std::size_t> longTickRuns;  // same, longer runs
   std::size_t tickScanFrom = SIZE_MAX;  // scan start of the full scan, SIZE_MAX = none yet
 

@@ -8,7 +8,9 @@ namespace pw::md {
 
 namespace {
 
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -102,9 +104,9 @@ void InlineParser::State::fillPositions() {
         Node* last = n->lastChild;
         while (last && !last->sourcepos) last = last->prev;
         if (last) {
-          n->sourcepos = SourcePos{n->firstChild->sourcepos->startLine,
-                                   n->firstChild->sourcepos->startColumn,
-                                   last->sourcepos->endLine, last->sourcepos->endColumn};
+          n->sourcepos =
+              SourcePos{n->firstChild->sourcepos->startLine, n->firstChild->sourcepos->startColumn,
+                        last->sourcepos->endLine, last->sourcepos->endColumn};
         }
       }
       if (!n->sourcepos && n->parent && n->parent->sourcepos) n->sourcepos = n->parent->sourcepos;

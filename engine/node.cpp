@@ -466,6 +466,11 @@ std::string formatNumber(double value) {
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   if (std::isnan(value)) return "NaN";
   char buf[64];
+  // Integers print in full below 1e21, as the original's number formatting does.
+  if (value == std::trunc(value) && std::fabs(value) < 1e21) {
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 0);
+    return std::string(buf, end);
+  }
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, end);
 }

@@ -6,6 +6,12 @@
 // joining a finished child into its parent is usually a no-op. Line texts live
 // in one byte buffer and prefixes in a shared linked arena, so that a line
 // nested a hundred thousand containers deep costs one small node per level.
+//
+// Where the plain spelling would read back as another tree, another one is
+// chosen (character references for white space at line ends, `_` for an
+// emphasis run that would merge with its neighbour, `***` for a break under a
+// `-` marker, a tilde fence for an info string with a backtick, ...); each
+// place says why.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +44,9 @@ struct Prefix {
   std::uint32_t outer;  // the prefix added before this one
 };
 
-bool isBlockFrameKind(NodeType t) { return t == T_DOCUMENT || t == T_BLOCK_QUOTE || t == T_LIST; }
+bool isBlockFrameKind(NodeType t) {
+  return t == T_DOCUMENT || t == T_BLOCK_QUOTE || t == T_LIST;
+}
 
 bool isInlineContainerKind(NodeType t) {
   switch (t) {
@@ -56,7 +64,9 @@ bool isInlineContainerKind(NodeType t) {
   }
 }
 
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isSpaceOrTab(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // White space (Unicode) at byte `i`, or the end of `s`.
 bool whitespaceOrEnd(std::string_view s, std::size_t i) {
@@ -156,10 +166,10 @@ class MarkdownWriter {
 
   struct Frame {
     const Node* node;
-    const Node* next;            // next child to write
-    std::size_t start;           // first line of this frame in lines_
-    long itemIndex = 0;          // lists: items written so far
-    char marker = 0;             // lists: bullet character or delimiter written
+    const Node* next;                // next child to write
+    std::size_t start;               // first line of this frame in lines_
+    long itemIndex = 0;              // lists: items written so far
+    char marker = 0;                 // lists: bullet character or delimiter written
     const Node* lastList = nullptr;  // the child list written last, and its marker
     char lastMarker = 0;
   };
@@ -179,8 +189,8 @@ class MarkdownWriter {
   }
 
   bool tightItem(const Frame& f) const {
-    return f.node->type == T_ITEM && !(f.node->parent && f.node->parent->type == T_LIST &&
-                                       !f.node->parent->listTight);
+    return f.node->type == T_ITEM &&
+           !(f.node->parent && f.node->parent->type == T_LIST && !f.node->parent->listTight);
   }
 
   void pushFrame(const Node* n) {
@@ -344,16 +354,23 @@ class MarkdownWriter {
   void appendSafeLines(std::string_view text, std::string& out) const {
     std::size_t from = 0;
     for (std::size_t lf : breaks_) {
-      appendSafeLine(text.substr(from, lf - from), out);
+      appendSafeLine(text.substr(from, lf - from), from == 0, out);
       out.push_back('\n');
       from = lf + 1;
     }
-    appendSafeLine(text.substr(from), out);
+    appendSafeLine(text.substr(from), from == 0, out);
     out.push_back('\n');
   }
 
-  // A paragraph line that cannot start another block or underline a heading.
-  static void appendSafeLine(std::string_view line, std::string& out) {
+  // Only `|`, `:`, `-` and blanks, with a `-`: under a line it would make a table.
+  static bool looksLikeDelimiterRow(std::string_view line) {
+    return line.find('-') != std::string_view::npos &&
+           line.find_first_not_of("|:- \t") == std::string_view::npos;
+  }
+
+  // A paragraph line that cannot start another block, underline a heading or
+  // (after the first line) turn the one above into a table header.
+  static void appendSafeLine(std::string_view line, bool first, std::string& out) {
     std::size_t lead = 0;
     while (lead < line.size() && lead < 3 && line[lead] == ' ') ++lead;
     if (lead < line.size() && line[lead] == ' ') lead = 0;
@@ -362,14 +379,16 @@ class MarkdownWriter {
     if (line.empty()) return;
     std::size_t escapeAt = std::string_view::npos;
     if (line[0] == '-' || line[0] == '=') {
-      std::size_t i = line.find_first_not_of(line[0]);
+      // Underline, or (dashes with blanks between) a thematic break.
+      std::size_t i = line.find_first_not_of(line[0] == '-' ? "- \t" : "=");
       while (i < line.size() && isSpaceOrTab(line[i])) ++i;
       if (i >= line.size()) escapeAt = 0;
     }
     if (escapeAt == std::string_view::npos && line[0] >= '0' && line[0] <= '9') {
       std::size_t i = 0;
       while (i < line.size() && i < 10 && line[i] >= '0' && line[i] <= '9') ++i;
-      if (i <= 9 && i < line.size() && (line[i] == '.' || line[i] == ')') && whitespaceOrEnd(line, i + 1)) {
+      if (i <= 9 && i < line.size() && (line[i] == '.' || line[i] == ')') &&
+          whitespaceOrEnd(line, i + 1)) {
         escapeAt = i;
       }
     }
@@ -384,6 +403,9 @@ class MarkdownWriter {
       } else if (c == '>') {
         escapeAt = 0;
       }
+    }
+    if (escapeAt == std::string_view::npos && !first && looksLikeDelimiterRow(line)) {
+      escapeAt = line.find('-');
     }
     if (escapeAt == std::string_view::npos) {
       out.append(line);
@@ -401,7 +423,7 @@ class MarkdownWriter {
     char fenceChar = n->info.find('`') == std::string_view::npos ? '`' : '~';
     std::size_t fence = std::max<std::size_t>(3, longestFenceRun(lit, fenceChar) + 1);
     block_.assign(fence, fenceChar);
-    block_.append(n->info);
+    escapeInfo(n->info, block_);
     block_.push_back('\n');
     std::string_view body = lit;
     if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
@@ -448,8 +470,11 @@ class MarkdownWriter {
       lines_.emplace_back();
       return;
     }
-    std::size_t columns = 0;
-    for (const Node* c = header->firstChild; c; c = c->next) ++columns;
+    // One entry per alignment, padded up to the header's cells.
+    std::size_t columns = n->align.size();
+    std::size_t cells = 0;
+    for (const Node* c = header->firstChild; c; c = c->next) ++cells;
+    columns = std::max(columns, cells);
     block_.clear();
     tableRow(header);
     block_.append("| ");
@@ -571,10 +596,12 @@ class MarkdownWriter {
   // is indented by four spaces, which the parser strips from paragraph lines.
   static void htmlInline(std::string_view html, std::string& out) {
     std::size_t from = 0;
-    for (std::size_t lf = html.find('\n'); lf != std::string_view::npos; lf = html.find('\n', from)) {
+    for (std::size_t lf = html.find('\n'); lf != std::string_view::npos;
+         lf = html.find('\n', from)) {
       out.append(html.substr(from, lf + 1 - from));
       from = lf + 1;
-      if (from < html.size() && std::string_view("-+*#>=<`~_|0123456789").find(html[from]) != std::string_view::npos) {
+      if (from < html.size() &&
+          std::string_view("-+*#>=<`~_|0123456789").find(html[from]) != std::string_view::npos) {
         out.append("    ");
       }
     }
@@ -612,7 +639,8 @@ class MarkdownWriter {
     std::string_view s = n->literal.substr(i);
     if (s.size() >= kLongest || !n->next || n->next->type != T_TEXT) return startsReference(s);
     lookahead_.assign(s);
-    for (const Node* m = n->next; m && m->type == T_TEXT && lookahead_.size() < kLongest; m = m->next) {
+    for (const Node* m = n->next; m && m->type == T_TEXT && lookahead_.size() < kLongest;
+         m = m->next) {
       lookahead_.append(m->literal.substr(0, kLongest));
     }
     return startsReference(lookahead_);
@@ -708,7 +736,7 @@ class MarkdownWriter {
   static char32_t lastChar(std::string_view s) {
     if (s.empty()) return U' ';
     return static_cast<unsigned char>(s.back()) < 0x80 ? static_cast<char32_t>(s.back())
-                                                        : unicode::decodeBefore(s, s.size());
+                                                       : unicode::decodeBefore(s, s.size());
   }
 
   // Whether the text written after `n` starts with a word character.
@@ -849,6 +877,19 @@ class MarkdownWriter {
     out.push_back('>');
   }
 
+  // Info strings are read with escapes and references resolved.
+  static void escapeInfo(std::string_view info, std::string& out) {
+    for (std::size_t i = 0; i < info.size(); ++i) {
+      char c = info[i];
+      if ((c == '&' && startsReference(info.substr(i))) ||
+          (c == '\\' && i + 1 < info.size() &&
+           isEscapable(static_cast<unsigned char>(info[i + 1])))) {
+        out.push_back('\\');
+      }
+      out.push_back(c);
+    }
+  }
+
   // A title in double quotes; a backslash that would escape what follows it
   // (or the closing quote) is doubled, and `&` escaped where it would start a
   // character reference.
@@ -871,7 +912,8 @@ class MarkdownWriter {
   // A guess from the root's line count (no walk: touching every node costs
   // as much as writing them).
   static std::size_t estimateSize(const Node* root) {
-    std::size_t lines = root->sourcepos ? static_cast<std::size_t>(std::max(root->sourcepos->endLine, 0)) : 0;
+    std::size_t lines =
+        root->sourcepos ? static_cast<std::size_t>(std::max(root->sourcepos->endLine, 0)) : 0;
     return 4096 + lines * 48;
   }
 
@@ -884,15 +926,15 @@ class MarkdownWriter {
   std::vector<Line> lines_;
   std::vector<Prefix> prefixes_;
   std::vector<Frame> frames_;
-  std::string block_;       // one leaf block's text
-  std::string inline_;      // one inline run
+  std::string block_;   // one leaf block's text
+  std::string inline_;  // one inline run
   std::string scratchLine_;
   std::string lookahead_;
   struct OpenEmphasis {
     char delimiter;
     bool wordBefore;  // a word character precedes its opening run
   };
-  std::vector<OpenEmphasis> emphs_;  // the emphasis nodes open around the current one
+  std::vector<OpenEmphasis> emphs_;   // the emphasis nodes open around the current one
   const Node* lastClosed_ = nullptr;  // the emphasis closed last, and its delimiter
   char lastClosedChar_ = 0;
   std::vector<std::size_t> breaks_;  // offsets of the line feeds that breaks wrote

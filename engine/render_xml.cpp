@@ -44,7 +44,9 @@ class XmlWriter {
   }
 
  private:
-  void indent() { out_.append(static_cast<std::size_t>(level_) * static_cast<std::size_t>(step_), ' '); }
+  void indent() {
+    out_.append(static_cast<std::size_t>(level_) * static_cast<std::size_t>(step_), ' ');
+  }
 
   void attr(std::string_view name, std::string_view value) {
     out_.push_back(' ');
@@ -143,7 +145,8 @@ class XmlWriter {
 // A guess from the root's line count (no walk: touching every node costs as
 // much as writing them).
 std::size_t estimateOutputSize(const Node* root) {
-  std::size_t lines = root->sourcepos ? static_cast<std::size_t>(std::max(root->sourcepos->endLine, 0)) : 0;
+  std::size_t lines =
+      root->sourcepos ? static_cast<std::size_t>(std::max(root->sourcepos->endLine, 0)) : 0;
   return kHeader.size() + 4096 + lines * 160;
 }
 

@@ -1,11 +1,12 @@
 // Inline parsing of one block: emphasis, code spans, escapes, references,
 // smart punctuation, math, links and autolinks, source positions.
+#include "inline_parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "inline_parser.h"
 #include "link_refs.h"
 #include "md.h"
 
@@ -18,21 +19,39 @@ void dump(const Node* n, std::string& out) {
   for (const Node* c = n->firstChild; c; c = c->next) {
     if (c != n->firstChild) out += ' ';
     switch (c->type) {
-      case T_TEXT: out += '"' + std::string(c->literal) + '"'; continue;
-      case T_SOFTBREAK: out += "SB"; continue;
-      case T_LINEBREAK: out += "LB"; continue;
-      case T_CODE: out += "code(" + std::string(c->literal) + ")"; continue;
-      case T_HTML_INLINE: out += "html(" + std::string(c->literal) + ")"; continue;
-      case T_MATH_INLINE: out += "math(" + std::string(c->literal) + ")"; continue;
-      case T_MATH_BLOCK: out += "mathblock(" + std::string(c->literal) + ")"; continue;
-      case T_STRIKETHROUGH: out += "del" + std::to_string(c->delimiterCount); break;
+      case T_TEXT:
+        out += '"' + std::string(c->literal) + '"';
+        continue;
+      case T_SOFTBREAK:
+        out += "SB";
+        continue;
+      case T_LINEBREAK:
+        out += "LB";
+        continue;
+      case T_CODE:
+        out += "code(" + std::string(c->literal) + ")";
+        continue;
+      case T_HTML_INLINE:
+        out += "html(" + std::string(c->literal) + ")";
+        continue;
+      case T_MATH_INLINE:
+        out += "math(" + std::string(c->literal) + ")";
+        continue;
+      case T_MATH_BLOCK:
+        out += "mathblock(" + std::string(c->literal) + ")";
+        continue;
+      case T_STRIKETHROUGH:
+        out += "del" + std::to_string(c->delimiterCount);
+        break;
       case T_LINK:
       case T_IMAGE:
         out += std::string(typeName(c->type)) + "[" + std::string(c->destination);
         if (!c->title.empty()) out += "|" + std::string(c->title);
         out += "]";
         break;
-      default: out += std::string(typeName(c->type)); break;
+      default:
+        out += std::string(typeName(c->type));
+        break;
     }
     out += '(';
     dump(c, out);
@@ -91,6 +110,7 @@ TEST(InlineParser, SubjectIsTrimmedAndStringContentConsumed) {
 }
 
 TEST(InlineParser, Emphasis) {
+  const std::string nbsp = "\xC2\xA0";
   expectAll({
       {"*a**", "emph(\"a\") \"*\""},
       {"***a***", "emph(strong(\"a\"))"},
@@ -103,7 +123,7 @@ TEST(InlineParser, Emphasis) {
       {"*a**b*", "emph(\"a\" \"**\" \"b\")"},
       {"**a *b***", "strong(\"a \" emph(\"b\"))"},
       // Punctuation and Unicode white space around the run.
-      {"*\xC2\xA0" "a*", "\"*\" \"\xC2\xA0" "a\" \"*\""},
+      {"*" + nbsp + "a*", "\"*\" \"" + nbsp + "a\" \"*\""},
       {"\xE2\x80\x9C*a*\xE2\x80\x9D", "\"\xE2\x80\x9C\" emph(\"a\") \"\xE2\x80\x9D\""},
   });
 }
@@ -185,39 +205,44 @@ TEST(InlineParser, RawHtml) {
 }
 
 TEST(InlineParser, AngleAutolinks) {
-  expectAll({
-      {"<http://a.b/c?d=e>", "link[http://a.b/c?d=e](\"http://a.b/c?d=e\")"},
-      {"<a+b:c d>", "\"<\" \"a+b:c d>\""},
-      {"<foo@bar.example.com>", "link[mailto:foo@bar.example.com](\"foo@bar.example.com\")"},
-      {"<foo@-bar.com>", "\"<\" \"foo@-bar.com>\""},
-      {"<Mx:\xC3\xA9>", "link[Mx:%C3%A9](\"Mx:\xC3\xA9\")"},
-      {"<a:b>", "\"<\" \"a:b>\""},
-  }, noAutolinks());
+  expectAll(
+      {
+          {"<http://a.b/c?d=e>", "link[http://a.b/c?d=e](\"http://a.b/c?d=e\")"},
+          {"<a+b:c d>", "\"<\" \"a+b:c d>\""},
+          {"<foo@bar.example.com>", "link[mailto:foo@bar.example.com](\"foo@bar.example.com\")"},
+          {"<foo@-bar.com>", "\"<\" \"foo@-bar.com>\""},
+          {"<Mx:\xC3\xA9>", "link[Mx:%C3%A9](\"Mx:\xC3\xA9\")"},
+          {"<a:b>", "\"<\" \"a:b>\""},
+      },
+      noAutolinks());
 }
 
 TEST(InlineParser, InlineLinks) {
-  expectAll({
-      {"[a](b \"t\")", "link[b|t](\"a\")"},
-      {"[a](<b c>)", "link[b%20c](\"a\")"},
-      {"[a](b c)", "\"[\" \"a\" \"]\" \"(b c)\""},
-      {"[a]()", "link[](\"a\")"},
-      {"[a](\n  b\n  'c'\n)", "link[b|c](\"a\")"},
-      // Tabs are not skipped between the parts.
-      {"[a](\tb)", "\"[\" \"a\" \"]\" \"(\tb)\""},
-      {"[a](b\t\"c\")", "\"[\" \"a\" \"]\" \"(b\t\" \"\xE2\x80\x9C\" \"c\" \"\xE2\x80\x9D\" \")\""},
-      {"[a](\\(b\\)&amp;%20\xC3\xA9)", "link[(b)&%20%C3%A9](\"a\")"},
-      {"[a](b(c)d)", "link[b(c)d](\"a\")"},
-      {"[a](b \"c)", "\"[\" \"a\" \"]\" \"(b \" \"\xE2\x80\x9C\" \"c)\""},
-      {"![a *b*](c)", "image[c](\"a \" emph(\"b\"))"},
-      // Link text cannot hold another link; the outer brackets stay literal.
-      {"[a [b](c) d](e)", "\"[\" \"a \" link[c](\"b\") \" d\" \"]\" \"(e)\""},
-      {"![a [b](c)](d)", "image[d](\"a \" link[c](\"b\"))"},
-      {"*[a*](b)", "\"*\" link[b](\"a\" \"*\")"},
-  }, [] {
-    InlineOptions o = noAutolinks();
-    o.smart = true;
-    return o;
-  }());
+  expectAll(
+      {
+          {"[a](b \"t\")", "link[b|t](\"a\")"},
+          {"[a](<b c>)", "link[b%20c](\"a\")"},
+          {"[a](b c)", "\"[\" \"a\" \"]\" \"(b c)\""},
+          {"[a]()", "link[](\"a\")"},
+          {"[a](\n  b\n  'c'\n)", "link[b|c](\"a\")"},
+          // Tabs are not skipped between the parts.
+          {"[a](\tb)", "\"[\" \"a\" \"]\" \"(\tb)\""},
+          {"[a](b\t\"c\")",
+           "\"[\" \"a\" \"]\" \"(b\t\" \"\xE2\x80\x9C\" \"c\" \"\xE2\x80\x9D\" \")\""},
+          {"[a](\\(b\\)&amp;%20\xC3\xA9)", "link[(b)&%20%C3%A9](\"a\")"},
+          {"[a](b(c)d)", "link[b(c)d](\"a\")"},
+          {"[a](b \"c)", "\"[\" \"a\" \"]\" \"(b \" \"\xE2\x80\x9C\" \"c)\""},
+          {"![a *b*](c)", "image[c](\"a \" emph(\"b\"))"},
+          // Link text cannot hold another link; the outer brackets stay literal.
+          {"[a [b](c) d](e)", "\"[\" \"a \" link[c](\"b\") \" d\" \"]\" \"(e)\""},
+          {"![a [b](c)](d)", "image[d](\"a \" link[c](\"b\"))"},
+          {"*[a*](b)", "\"*\" link[b](\"a\" \"*\")"},
+      },
+      [] {
+        InlineOptions o = noAutolinks();
+        o.smart = true;
+        return o;
+      }());
 }
 
 TEST(InlineParser, ParenthesisNestingLimit) {
@@ -257,16 +282,19 @@ TEST(InlineParser, ReferenceLinks) {
 TEST(InlineParser, SmartQuotes) {
   InlineOptions smart;
   smart.smart = true;
-  expectAll({
-      {"\"a\"", "\"\xE2\x80\x9C\" \"a\" \"\xE2\x80\x9D\""},
-      {"'a'", "\"\xE2\x80\x98\" \"a\" \"\xE2\x80\x99\""},
-      {"don't", "\"don\" \"\xE2\x80\x99\" \"t\""},
-      // A quote between `(` and `[` can open.
-      {"(\"[a]\")", "\"(\" \"\xE2\x80\x9C\" \"[\" \"a\" \"]\" \"\xE2\x80\x9D\" \")\""},
-      {"\"a", "\"\xE2\x80\x9C\" \"a\""},
-      {"a\" \"b\" c\"", "\"a\" \"\xE2\x80\x9D\" \" \" \"\xE2\x80\x9C\" \"b\" \"\xE2\x80\x9D\" \" c\" "
-                        "\"\xE2\x80\x9D\""},
-  }, smart);
+  expectAll(
+      {
+          {"\"a\"", "\"\xE2\x80\x9C\" \"a\" \"\xE2\x80\x9D\""},
+          {"'a'", "\"\xE2\x80\x98\" \"a\" \"\xE2\x80\x99\""},
+          {"don't", "\"don\" \"\xE2\x80\x99\" \"t\""},
+          // A quote between `(` and `[` can open.
+          {"(\"[a]\")", "\"(\" \"\xE2\x80\x9C\" \"[\" \"a\" \"]\" \"\xE2\x80\x9D\" \")\""},
+          {"\"a", "\"\xE2\x80\x9C\" \"a\""},
+          {"a\" \"b\" c\"",
+           "\"a\" \"\xE2\x80\x9D\" \" \" \"\xE2\x80\x9C\" \"b\" \"\xE2\x80\x9D\" \" c\" "
+           "\"\xE2\x80\x9D\""},
+      },
+      smart);
   // Without the option quotes are plain text.
   EXPECT_EQ(inlines("\"a\""), "\"\"\" \"a\" \"\"\"");
 }
@@ -275,17 +303,19 @@ TEST(InlineParser, SmartDashes) {
   InlineOptions dashes;
   dashes.smartDashes = true;
   const std::string em = "\xE2\x80\x94", en = "\xE2\x80\x93", ell = "\xE2\x80\xA6";
-  expectAll({
-      {"a--b", "\"a" + en + "b\""},
-      {"a---b", "\"a" + em + "b\""},
-      {"a----b", "\"a" + en + en + "b\""},
-      {"a-----b", "\"a" + em + en + "b\""},
-      {"a-------b", "\"a" + em + en + en + "b\""},
-      {"wait.... -", "\"wait" + ell + ". -\""},
-      // Hyphens inside an address in the same run are left alone; the link is made.
-      {"see www.a--b.com -- ok",
-       "\"see \" link[http://www.a--b.com](\"www.a--b.com\") \" " + en + " ok\""},
-  }, dashes);
+  expectAll(
+      {
+          {"a--b", "\"a" + en + "b\""},
+          {"a---b", "\"a" + em + "b\""},
+          {"a----b", "\"a" + en + en + "b\""},
+          {"a-----b", "\"a" + em + en + "b\""},
+          {"a-------b", "\"a" + em + en + en + "b\""},
+          {"wait.... -", "\"wait" + ell + ". -\""},
+          // Hyphens inside an address in the same run are left alone; the link is made.
+          {"see www.a--b.com -- ok",
+           "\"see \" link[http://www.a--b.com](\"www.a--b.com\") \" " + en + " ok\""},
+      },
+      dashes);
   dashes.extendedAutolinks = false;
   EXPECT_EQ(inlines("a--b", dashes), "\"a" + en + "b\"");
 }
@@ -293,21 +323,24 @@ TEST(InlineParser, SmartDashes) {
 TEST(InlineParser, Math) {
   InlineFlags math;
   math.math = true;
-  expectAll({
-      {"$5 and $6", "math(5 and ) \"6\""},
-      {"$a\n$", "\"$a\" SB \"$\""},
-      {"$$x$$", "mathblock(x)"},
-      {"a $b\\$c$ d", "\"a \" math(b\\$c) \" d\""},
-      {"$$", "\"$$\""},
-      {"x$y$", "\"x\" math(y)"},
-      {"`$a$`", "code($a$)"},
-  }, {}, math);
+  expectAll(
+      {
+          {"$5 and $6", "math(5 and ) \"6\""},
+          {"$a\n$", "\"$a\" SB \"$\""},
+          {"$$x$$", "mathblock(x)"},
+          {"a $b\\$c$ d", "\"a \" math(b\\$c) \" d\""},
+          {"$$", "\"$$\""},
+          {"x$y$", "\"x\" math(y)"},
+          {"`$a$`", "code($a$)"},
+      },
+      {}, math);
   EXPECT_EQ(inlines("$a$"), "\"$a$\"");
 }
 
 TEST(InlineParser, ExtendedAutolinks) {
   expectAll({
-      {"go to www.example.com now", "\"go to \" link[http://www.example.com](\"www.example.com\") \" now\""},
+      {"go to www.example.com now",
+       "\"go to \" link[http://www.example.com](\"www.example.com\") \" now\""},
       {"xwww.example.com", "\"xwww.example.com\""},
       {"(http://a.b/c)", "\"(\" link[http://a.b/c](\"http://a.b/c\") \")\""},
       {"http://a.b/c(d)", "link[http://a.b/c(d)](\"http://a.b/c(d)\")"},
@@ -333,14 +366,10 @@ TEST(InlineParser, ExtendedAutolinks) {
 
 TEST(InlineParser, TrimTrailingPunct) {
   const std::vector<Case> cases = {
-      {"http://a.b/c.", "http://a.b/c"},
-      {"http://a.b?!.,:*_~", "http://a.b"},
-      {"http://a.b/(c)", "http://a.b/(c)"},
-      {"http://a.b/c))", "http://a.b/c"},
-      {"http://a.b/(c))", "http://a.b/(c)"},
-      {"http://a.b/&amp;", "http://a.b/"},
-      {"http://a.b/&;", "http://a.b/&"},
-      {"http://a.b/x;", "http://a.b/x"},
+      {"http://a.b/c.", "http://a.b/c"},     {"http://a.b?!.,:*_~", "http://a.b"},
+      {"http://a.b/(c)", "http://a.b/(c)"},  {"http://a.b/c))", "http://a.b/c"},
+      {"http://a.b/(c))", "http://a.b/(c)"}, {"http://a.b/&amp;", "http://a.b/"},
+      {"http://a.b/&;", "http://a.b/&"},     {"http://a.b/x;", "http://a.b/x"},
       {"http://a.b/&x;.)", "http://a.b/"},
   };
   for (const Case& c : cases) EXPECT_EQ(trimTrailingPunct(c.source), c.expected) << c.source;

@@ -233,5 +233,13 @@ TEST(Errors, CarryCodeMessageContextAndClassName) {
   EXPECT_EQ(RenderError("c", "m").name(), "RenderError");
 }
 
+TEST(Errors, NumbersPrintAsTheMessagesNeedThem) {
+  EXPECT_EQ(formatNumber(100000), "100000");
+  EXPECT_EQ(formatNumber(8192), "8192");
+  EXPECT_EQ(formatNumber(0), "0");
+  EXPECT_EQ(formatNumber(1.5), "1.5");
+  EXPECT_EQ(formatNumber(kUnlimited), "Infinity");
+}
+
 }  // namespace
 }  // namespace pw::md

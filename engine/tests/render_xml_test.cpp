@@ -151,8 +151,9 @@ TEST(RenderXmlTest, AttributesOnlyWhenSet) {
             "<list type=\"ordered\" start=\"0\" tight=\"false\" sourcepos=\"2:3-4:5\">");
   list->listDelimiter = ')';
   list->listBulletChar = '*';  // ignored on an ordered list
-  EXPECT_EQ(firstLine(list), "<list type=\"ordered\" start=\"0\" delim=\"paren\" tight=\"false\" "
-                             "sourcepos=\"2:3-4:5\">");
+  EXPECT_EQ(firstLine(list),
+            "<list type=\"ordered\" start=\"0\" delim=\"paren\" tight=\"false\" "
+            "sourcepos=\"2:3-4:5\">");
 }
 
 TEST(RenderXmlTest, NullRootIsRenderError) {
