@@ -23,10 +23,16 @@ std::string parseAndRender(const std::string& input) {
   return pw::md::renderHtml(tree.document);
 }
 
+// A fresh tree every run; the output buffer is kept, as an embedding that
+// converts document after document would keep it.
 double engineMBps(const std::string& input, int runs) {
-  std::size_t sink = 0;
-  double s = medianSeconds(runs, [&] { sink += parseAndRender(input).size(); });
-  if (sink == 0) std::puts("(empty output)");
+  std::string out;
+  double s = medianSeconds(runs, [&] {
+    pw::md::Tree tree = pw::md::parse(input);
+    out.clear();
+    pw::md::renderHtml(tree.document, {}, out);
+  });
+  if (out.empty()) std::puts("(empty output)");
   return input.size() / kMB / s;
 }
 

@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -49,21 +50,34 @@ int readAll(std::FILE* file, std::string& out) {
 
 }  // namespace
 
-std::string readInput(std::string_view path) {
-  std::string out;
+Input::Input(std::string_view path) {
   if (path == "-") {
     errno = 0;
-    if (int err = readAll(stdin, out)) throw IoError(readError(path, err));
-    return out;
+    if (int err = readAll(stdin, owned_)) throw IoError(readError(path, err));
+    return;
   }
   std::string name(path);
   std::FILE* file = std::fopen(name.c_str(), "rb");
   if (!file) throw IoError(readError(path, errno));
+  struct stat st {};
+  if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                   fileno(file), 0);
+    if (p != MAP_FAILED) {
+      mapped_ = static_cast<const char*>(p);
+      mappedSize_ = static_cast<std::size_t>(st.st_size);
+      std::fclose(file);
+      return;
+    }
+  }
   errno = 0;
-  int err = readAll(file, out);
+  int err = readAll(file, owned_);
   std::fclose(file);
   if (err) throw IoError(readError(path, err));
-  return out;
+}
+
+Input::~Input() {
+  if (mapped_) munmap(const_cast<char*>(mapped_), mappedSize_);
 }
 
 std::string_view dropByteOrderMark(std::string_view text) {
@@ -71,13 +85,24 @@ std::string_view dropByteOrderMark(std::string_view text) {
   return text;
 }
 
-void writeOutput(std::string_view text) {
+namespace {
+
+[[noreturn]] void writeFailed() {
+  int err = errno != 0 ? errno : EIO;
+  throw IoError(std::string("cannot write standard output: ") + std::strerror(err));
+}
+
+}  // namespace
+
+void writePiece(std::string_view text) {
+  if (text.empty()) return;
   errno = 0;
-  std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
-  if (written != text.size() || std::fflush(stdout) != 0) {
-    int err = errno != 0 ? errno : EIO;
-    throw IoError(std::string("cannot write standard output: ") + std::strerror(err));
-  }
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) writeFailed();
+}
+
+void writeOutput(std::string_view text) {
+  writePiece(text);
+  if (std::fflush(stdout) != 0) writeFailed();
 }
 
 }  // namespace pw::cli

@@ -14,14 +14,30 @@ class IoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The whole content of `path`, or of standard input for "-". Bytes are kept as
-// they are; decoding is the engine's business.
-std::string readInput(std::string_view path);
+// The whole content of a file or of standard input. Bytes are kept as they
+// are; decoding is the engine's business.
+class Input {
+ public:
+  // Reads `path`, or standard input for "-". A regular file is mapped rather
+  // than copied: its pages come from the file cache and need no fresh memory.
+  explicit Input(std::string_view path);
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  std::string_view text() const { return mapped_ ? std::string_view(mapped_, mappedSize_) : owned_; }
+
+ private:
+  std::string owned_;
+  const char* mapped_ = nullptr;
+  std::size_t mappedSize_ = 0;
+};
 
 // `text` without a leading UTF-8 byte order mark.
 std::string_view dropByteOrderMark(std::string_view text);
 
-// Writes `text` to standard output in one call and flushes it.
+// Writes `text` to standard output and flushes it.
 void writeOutput(std::string_view text);
+// Writes `text` to standard output without flushing (for output in pieces).
+void writePiece(std::string_view text);
 
 }  // namespace pw::cli

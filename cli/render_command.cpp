@@ -125,11 +125,17 @@ int runRender(std::span<const std::string_view> args) {
   md::Engine engine = md::createMd(engineOptions);
   for (const auto& extension : extensions) engine.use(extension);
 
-  std::string input = readInput(parsed.operands.empty() ? "-" : parsed.operands[0]);
-  md::Tree tree = engine.parse(dropByteOrderMark(input));
+  Input input(parsed.operands.empty() ? "-" : parsed.operands[0]);
+  md::Tree tree = engine.parse(dropByteOrderMark(input.text()));
   switch (format) {
     case OutputFormat::Html:
-      writeOutput(engine.render(tree));
+      if (extensions.empty()) {
+        // Nothing rewrites the finished HTML, so it can go out in pieces.
+        md::renderHtml(tree.document, renderOptions, writePiece);
+        writeOutput({});
+      } else {
+        writeOutput(engine.render(tree));
+      }
       break;
     case OutputFormat::Xml:
       writeOutput(md::renderXml(tree.document));

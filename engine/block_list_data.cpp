@@ -75,22 +75,22 @@ bool parseListMarker(BlockParser& p, Node* container, ListData& data) {
 }
 
 bool listsMatch(const Node* list, const ListData& data) {
-  return list->listType == data.type && list->listDelimiter == data.delimiter &&
-         list->listBulletChar == data.bulletChar;
+  return list->ext().listType == data.type && list->ext().listDelimiter == data.delimiter &&
+         list->ext().listBulletChar == data.bulletChar;
 }
 
 void applyListData(Node* node, const ListData& data) {
-  node->listType = data.type;
-  node->listTight = true;
-  node->listBulletChar = data.bulletChar;
+  node->edit().listType = data.type;
+  node->edit().listTight = true;
+  node->edit().listBulletChar = data.bulletChar;
   if (data.type == ListType::Ordered) {
-    node->listStart = data.start;
+    node->edit().listStart = data.start;
   } else {
-    node->listStart.reset();
+    node->edit().listStart.reset();
   }
-  node->listDelimiter = data.delimiter;
-  node->listPadding = data.padding;
-  node->listMarkerOffset = data.markerOffset;
+  node->edit().listDelimiter = data.delimiter;
+  node->edit().listPadding = data.padding;
+  node->edit().listMarkerOffset = data.markerOffset;
 }
 
 }  // namespace pw::md::block

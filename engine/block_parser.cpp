@@ -129,7 +129,7 @@ void BlockParser::advanceNextNonspace() {
 }
 
 void BlockParser::addLine() {
-  std::string& content = tip->stringContent;
+  std::string& content = tipText;
   if (partiallyConsumedTab) {
     ++offset;  // the rest of the tab becomes spaces
     content.append(static_cast<std::size_t>(4 - column % 4), ' ');
@@ -272,9 +272,9 @@ void BlockParser::incorporateLine(std::string_view line, bool ascii, bool hasNul
     closeUnmatchedBlocks();
     if (acceptsLines(container->type)) {
       addLine();
-      if (container->type == T_HTML_BLOCK && container->htmlBlockType >= 1 &&
-          container->htmlBlockType <= 5 &&
-          htmlBlockEnds(container->htmlBlockType, currentLine.substr(offset))) {
+      if (container->type == T_HTML_BLOCK && container->ext().htmlBlockType >= 1 &&
+          container->ext().htmlBlockType <= 5 &&
+          htmlBlockEnds(container->ext().htmlBlockType, currentLine.substr(offset))) {
         lastLineLength = lineUnits;
         finalize(container, lineNumber);
       }
@@ -381,12 +381,12 @@ Tree parseBlocks(std::string_view input, const BlockOptions& options,
   } else {
     each([&](Node* node) {
       if (node->type == T_TABLE_CELL) return;
-      std::string_view text = node->stringContent;
+      std::string_view text = node->stringContent();
       while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
       Node* child = tree.makeNode(T_TEXT);
       child->literal = tree.store(text);
       node->appendChild(child);
-      std::string().swap(node->stringContent);
+      node->stringContent() = {};
     });
   }
   return tree;

@@ -58,6 +58,10 @@ class BlockParser {
   int lastLineLength = 0;  // UTF-16 units
   double maxDepth;
 
+  // Raw text gathered for the tip while it accepts lines (only the tip ever
+  // does); stored in the tree when the tip closes.
+  std::string tipText;
+
   // open[0] is the document, open.back() the tip; the index is the depth.
   std::vector<OpenBlock> open;
 

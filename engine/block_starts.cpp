@@ -52,7 +52,7 @@ int startAtxHeading(BlockParser& p, Node*) {
   p.closeUnmatchedBlocks();
   Node* heading = p.addChild(T_HEADING, p.nextNonspace);
   heading->level = static_cast<int>(level);
-  heading->stringContent.assign(atxContent(line.substr(p.offset)));
+  heading->stringContent() = p.tree.store(atxContent(line.substr(p.offset)));
   p.advanceOffset(line.size() - p.offset, false);
   return 2;
 }
@@ -69,10 +69,10 @@ int startFencedCode(BlockParser& p, Node*) {
   if (c == '`' && line.find('`', i) != std::string_view::npos) return 0;
   p.closeUnmatchedBlocks();
   Node* code = p.addChild(T_CODE_BLOCK, p.nextNonspace);
-  code->isFenced = true;
-  code->fenceLength = static_cast<int>(run);
-  code->fenceChar = static_cast<char>(c);
-  code->fenceOffset = p.indent;
+  code->edit().isFenced = true;
+  code->edit().fenceLength = static_cast<int>(run);
+  code->edit().fenceChar = static_cast<char>(c);
+  code->edit().fenceOffset = p.indent;
   p.advanceNextNonspace();
   p.advanceOffset(run, false);
   return 2;
@@ -87,7 +87,7 @@ int startHtmlBlock(BlockParser& p, Node* container) {
     p.closeUnmatchedBlocks();
     // Leading spaces stay in the block's content.
     Node* html = p.addChild(T_HTML_BLOCK, p.offset);
-    html->htmlBlockType = type;
+    html->edit().htmlBlockType = type;
     return 2;
   }
   return 0;
@@ -104,7 +104,7 @@ int startSetextHeading(BlockParser& p, Node* container) {
   if (i != line.size()) return 0;
 
   p.closeUnmatchedBlocks();
-  std::string& content = container->stringContent;
+  std::string& content = p.tipText;  // the paragraph is the tip
   std::size_t cut = 0;
   while (cut < content.size() && content[cut] == '[') {
     const std::size_t len = parseReference(std::string_view(content).substr(cut), p.tree.refmap);
@@ -116,7 +116,8 @@ int startSetextHeading(BlockParser& p, Node* container) {
 
   Node* heading = p.tree.makeNode(T_HEADING, &*container->sourcepos);
   heading->level = c == '=' ? 1 : 2;
-  heading->stringContent = std::move(content);
+  heading->stringContent() = p.tree.store(content);
+  content.clear();
   container->insertAfter(heading);
   container->unlink();
   p.open.back().node = heading;

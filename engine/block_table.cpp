@@ -44,14 +44,14 @@ Node* makeRow(Tree& tree, const std::vector<std::string>& cells, std::span<const
     Node* cell = tree.makeNode(T_TABLE_CELL);
     cell->isHeader = header;
     cell->cellAlign = align[i];
-    if (i < cells.size()) cell->stringContent = cells[i];
+    if (i < cells.size()) cell->stringContent() = tree.store(cells[i]);
     row->appendChild(cell);
   }
   return row;
 }
 
 Node* tryConvertParagraphToTable(Tree& tree, Node* paragraph) {
-  std::string_view content = paragraph->stringContent;
+  std::string_view content = paragraph->stringContent();
   const std::size_t firstEnd = content.find('\n');
   if (firstEnd == std::string_view::npos) return nullptr;
   const std::string_view headerLine = content.substr(0, firstEnd);
@@ -68,12 +68,12 @@ Node* tryConvertParagraphToTable(Tree& tree, Node* paragraph) {
   if (!delimiters.ok) return nullptr;
 
   Node* table = tree.makeNode(T_TABLE);
-  table->align = tree.storeAlign(delimiters.align);
-  table->appendChild(makeRow(tree, header, table->align, true));
+  table->edit().align = tree.storeAlign(delimiters.align);
+  table->appendChild(makeRow(tree, header, table->ext().align, true));
   if (secondEnd != std::string_view::npos) {
     for (std::string_view line : splitAt(content.substr(secondEnd + 1), '\n')) {
       if (unicode::trim(line).empty()) break;
-      table->appendChild(makeRow(tree, splitRowCells(line), table->align, false));
+      table->appendChild(makeRow(tree, splitRowCells(line), table->ext().align, false));
     }
   }
   paragraph->insertAfter(table);
@@ -121,17 +121,29 @@ std::vector<std::string> splitRowCells(std::string_view line) {
     cells.emplace_back(unicode::trim(cell));
     cell.clear();
   };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c == '\\' && i + 1 < s.size() && s[i + 1] == '|') {
-      // Resolved before inline parsing, so it applies inside code spans too.
-      cell.push_back('|');
-      ++i;
-    } else if (c == '|') {
-      flush();
-    } else {
-      cell.push_back(c);
+  // Plain bytes are copied in runs; `run` is the first one not yet copied.
+  std::size_t run = 0;
+  for (std::size_t i = 0;;) {
+    while (i < s.size() && s[i] != '|' && s[i] != '\\') ++i;
+    if (i >= s.size()) {
+      cell.append(s.data() + run, i - run);
+      break;
     }
+    if (s[i] == '\\') {
+      if (i + 1 < s.size() && s[i + 1] == '|') {
+        // Resolved before inline parsing, so it applies inside code spans too.
+        cell.append(s.data() + run, i - run);
+        cell.push_back('|');
+        i += 2;
+        run = i;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    cell.append(s.data() + run, i - run);
+    flush();
+    run = ++i;
   }
   flush();
   return cells;

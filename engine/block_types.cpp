@@ -30,7 +30,7 @@ int continueList(BlockParser& p, OpenBlock& list) {
     return kMatched;
   }
   if (p.indent != 0) return kMatched;
-  if (p.tip->type == T_CODE_BLOCK || p.tip->type == T_HTML_BLOCK) p.tip->stringContent.push_back('\n');
+  if (p.tip->type == T_CODE_BLOCK || p.tip->type == T_HTML_BLOCK) p.tipText.push_back('\n');
   p.lastLineLength = p.unitsBefore(p.currentLine.size());
   return kLineConsumed;
 }
@@ -41,14 +41,14 @@ int continueItem(BlockParser& p, Node* item) {
     p.advanceNextNonspace();
     return kMatched;
   }
-  const int width = item->listMarkerOffset + item->listPadding;
+  const int width = item->ext().listMarkerOffset + item->ext().listPadding;
   if (p.indent < width) return kNotMatched;
   p.advanceOffset(static_cast<std::size_t>(width), true);
   return kMatched;
 }
 
 int continueCodeBlock(BlockParser& p, Node* code) {
-  if (!code->isFenced) {
+  if (!code->ext().isFenced) {
     if (p.indent >= 4) {
       p.advanceOffset(4, true);
       return kMatched;
@@ -60,11 +60,11 @@ int continueCodeBlock(BlockParser& p, Node* code) {
     return kNotMatched;
   }
   const std::string_view line = p.currentLine;
-  if (p.indent <= 3 && p.peek(p.nextNonspace) == static_cast<unsigned char>(code->fenceChar)) {
+  if (p.indent <= 3 && p.peek(p.nextNonspace) == static_cast<unsigned char>(code->ext().fenceChar)) {
     std::size_t i = p.nextNonspace;
-    while (i < line.size() && line[i] == code->fenceChar) ++i;
+    while (i < line.size() && line[i] == code->ext().fenceChar) ++i;
     const std::size_t run = i - p.nextNonspace;
-    if (run >= 3 && run >= static_cast<std::size_t>(code->fenceLength)) {
+    if (run >= 3 && run >= static_cast<std::size_t>(code->ext().fenceLength)) {
       while (i < line.size() && isSpaceOrTab(line[i])) ++i;
       if (i == line.size()) {
         p.lastLineLength = p.unitsBefore(p.offset) + p.indent + static_cast<int>(run);
@@ -73,23 +73,23 @@ int continueCodeBlock(BlockParser& p, Node* code) {
       }
     }
   }
-  for (int i = code->fenceOffset; i > 0 && isSpaceOrTab(p.peek(p.offset)); --i) {
+  for (int i = code->ext().fenceOffset; i > 0 && isSpaceOrTab(p.peek(p.offset)); --i) {
     p.advanceOffset(1, true);
   }
   return kMatched;
 }
 
 void finalizeFencedCode(BlockParser& p, Node* code) {
-  const std::string& content = code->stringContent;
+  const std::string& content = p.tipText;
   const std::size_t lf = content.find('\n');
   const std::string_view first = std::string_view(content).substr(0, lf);
-  code->info = p.tree.store(unescapeString(unicode::trim(first)));
+  code->edit().info = p.tree.store(unescapeString(unicode::trim(first)));
   code->literal = lf == std::string::npos ? p.tree.store("")
                                           : p.tree.store(std::string_view(content).substr(lf + 1));
 }
 
 void finalizeIndentedCode(BlockParser& p, Node* code) {
-  const std::string_view content = code->stringContent;
+  const std::string_view content = p.tipText;
   // Drop trailing lines that hold only spaces and tabs.
   std::size_t end = content.size();
   std::size_t lastStart = 0, lastEnd = 0;
@@ -130,7 +130,7 @@ void finalizeList(Node* list) {
       if (child->next && !endsJustBefore(child, child->next)) tight = false;
     }
   }
-  list->listTight = tight;
+  list->edit().listTight = tight;
   if (list->lastChild) {
     list->sourcepos->endLine = list->lastChild->sourcepos->endLine;
     list->sourcepos->endColumn = list->lastChild->sourcepos->endColumn;
@@ -144,7 +144,7 @@ void finalizeItem(Node* item) {
     pos.endColumn = item->lastChild->sourcepos->endColumn;
   } else {
     pos.endLine = pos.startLine;
-    pos.endColumn = item->listMarkerOffset + item->listPadding;
+    pos.endColumn = item->ext().listMarkerOffset + item->ext().listPadding;
   }
 }
 
@@ -161,7 +161,7 @@ int continueBlock(BlockParser& p, std::size_t depth) {
     case T_THEMATIC_BREAK: return kNotMatched;
     case T_CODE_BLOCK: return continueCodeBlock(p, block);
     case T_HTML_BLOCK:
-      return p.blank && (block->htmlBlockType == 6 || block->htmlBlockType == 7) ? kNotMatched
+      return p.blank && (block->ext().htmlBlockType == 6 || block->ext().htmlBlockType == 7) ? kNotMatched
                                                                                  : kMatched;
     case T_PARAGRAPH: return p.blank ? kNotMatched : kMatched;
     default: return kMatched;
@@ -173,21 +173,25 @@ void finalizeBlock(BlockParser& p, Node* block) {
     case T_DOCUMENT:
       removeLinkReferenceDefinitions(p.inlineBlocks, p.definitionCandidates, p.tree.refmap);
       break;
+    case T_PARAGRAPH:
+      block->stringContent() = p.tree.store(p.tipText);
+      p.tipText.clear();
+      break;
     case T_LIST: finalizeList(block); break;
     case T_ITEM: finalizeItem(block); break;
     case T_CODE_BLOCK:
-      if (block->isFenced) {
+      if (block->ext().isFenced) {
         finalizeFencedCode(p, block);
       } else {
         finalizeIndentedCode(p, block);
       }
-      std::string().swap(block->stringContent);
+      p.tipText.clear();
       break;
     case T_HTML_BLOCK: {
-      std::string_view content = block->stringContent;
+      std::string_view content = p.tipText;
       if (!content.empty() && content.back() == '\n') content.remove_suffix(1);
       block->literal = p.tree.store(content);
-      std::string().swap(block->stringContent);
+      p.tipText.clear();
       break;
     }
     default: break;

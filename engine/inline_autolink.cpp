@@ -85,8 +85,8 @@ bool InlineParser::State::parseAutolink() {
     dest = normalizeURI(target);
   }
   Node* link = tree->makeNode(T_LINK);
-  link->destination = tree->store(dest);
-  link->title = kEmpty;
+  link->edit().destination = tree->store(dest);
+  link->edit().title = kEmpty;
   link->appendChild(makeText(target));
   block->appendChild(link);
   pos += len;

@@ -312,8 +312,8 @@ void processExtendedAutolinks(Tree& tree, Node* block, ExtAutolinkScratch& scrat
         }
         dest.append(m.url);
         Node* link = tree.makeNode(T_LINK);
-        link->destination = tree.store(normalizeURI(dest));
-        link->title = kEmpty;
+        link->edit().destination = tree.store(normalizeURI(dest));
+        link->edit().title = kEmpty;
         Node* label = tree.makeNode(T_TEXT);
         label->literal = text.substr(m.start, m.end - m.start);
         link->appendChild(label);

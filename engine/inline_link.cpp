@@ -1,4 +1,6 @@
 // Links and images: brackets, inline destinations and titles, references.
+#include <array>
+
 #include "inline_parser.h"
 #include "link_refs.h"
 
@@ -19,7 +21,26 @@ std::string_view keep(Tree& tree, std::string_view raw, const std::string& resol
   return tree.store(resolved);
 }
 
+// Most destinations need no resolving; they skip building the two strings.
+std::string_view keepDestination(Tree& tree, std::string_view raw) {
+  if (destinationIsVerbatim(raw)) return raw;
+  return keep(tree, raw, normalizeURI(unescapeString(raw)));
+}
+
+// Same for titles: without a backslash or '&' unescaping changes nothing.
+std::string_view keepTitle(Tree& tree, std::string_view raw) {
+  if (raw.find_first_of("\\&") == std::string_view::npos) return raw;
+  return keep(tree, raw, unescapeString(raw));
+}
+
 constexpr std::string_view kEmpty = "";
+
+// Bytes that end or alter an unbracketed destination: '\\', parentheses, spaces.
+constexpr std::array<bool, 256> kDestinationSpecial = [] {
+  std::array<bool, 256> t{};
+  for (char c : std::string_view("\\() \t\n\x0B\x0C\r")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
 
 }  // namespace
 
@@ -88,11 +109,17 @@ bool InlineParser::State::parseLinkDestination(std::string_view& out) {
     }
     std::string_view raw = subject.substr(start + 1, i - start - 1);
     pos = i + 1;
-    out = keep(*tree, raw, normalizeURI(unescapeString(raw)));
+    out = keepDestination(*tree, raw);
     return true;
   }
   int depth = 0;
   while (pos < n) {
+    // Skip ordinary bytes in one tight loop; only these four need a decision.
+    const char* d = subject.data();
+    std::size_t p = pos;
+    while (p < n && !kDestinationSpecial[static_cast<unsigned char>(d[p])]) ++p;
+    pos = p;
+    if (pos >= n) break;
     const char c = subject[pos];
     if (c == '\\' && pos + 1 < n && isEscapable(static_cast<unsigned char>(subject[pos + 1]))) {
       pos += 2;
@@ -117,7 +144,7 @@ bool InlineParser::State::parseLinkDestination(std::string_view& out) {
     return false;
   }
   std::string_view raw = subject.substr(start, pos - start);
-  out = keep(*tree, raw, normalizeURI(unescapeString(raw)));
+  out = keepDestination(*tree, raw);
   return true;
 }
 
@@ -147,7 +174,7 @@ bool InlineParser::State::parseLinkTitle(std::string_view& out) {
   }
   std::string_view raw = subject.substr(pos + 1, i - pos - 1);
   pos = i + 1;
-  out = keep(*tree, raw, unescapeString(raw));
+  out = keepTitle(*tree, raw);
   return true;
 }
 
@@ -215,8 +242,8 @@ bool InlineParser::State::parseCloseBracket() {
   }
 
   Node* node = tree->makeNode(opener.image ? T_IMAGE : T_LINK);
-  node->destination = dest;
-  node->title = isNull(title) ? kEmpty : title;
+  node->edit().destination = dest;
+  node->edit().title = isNull(title) ? kEmpty : title;
   if (sourcepos && opener.node->sourcepos) {
     const auto end = sp.at(pos - 1);
     node->sourcepos = SourcePos{opener.node->sourcepos->startLine,

@@ -63,6 +63,7 @@ std::size_t entityLength(std::string_view s, std::size_t i) {
 // nodes. Escapes can split those in the subject (`http\://`, `www\.`), so
 // any `:` counts, and a `.` after a backslash; references are handled apart.
 bool subjectMayHoldAutolink(std::string_view s) {
+  if (s.empty()) return false;  // its data may be null, which memchr must not see
   if (std::memchr(s.data(), '@', s.size()) || std::memchr(s.data(), ':', s.size())) return true;
   for (std::size_t i = 0;;) {
     const void* hit = std::memchr(s.data() + i, '.', s.size() - i);
@@ -127,12 +128,12 @@ void InlineParser::State::parse(Tree& t, Node* b, const RefMap& map, InlineFlags
   refmap = &map;
   flags = f;
 
-  std::string_view raw = b->stringContent;
+  std::string_view raw = b->stringContent();
   std::size_t lead = 0, end = raw.size();
   while (lead < end && isLineSpace(raw[lead])) ++lead;
   while (end > lead && isLineSpace(raw[end - 1])) --end;
-  // One copy of the subject per block; text nodes are views into it.
-  subject = t.store(raw.substr(lead, end - lead));
+  // The raw text lives in the tree already; text nodes are views into it.
+  subject = raw.substr(lead, end - lead);
 
   pos = 0;
   delims.clear();
@@ -159,7 +160,7 @@ void InlineParser::State::parse(Tree& t, Node* b, const RefMap& map, InlineFlags
     if (sourcepos) positionNewChildren(before, start);
   }
 
-  std::string().swap(b->stringContent);
+  b->stringContent() = {};
   processEmphasis(-1);
   if (autolinkHint) processExtendedAutolinks(t, b, autolinkScratch);
   if (sourcepos) fillPositions();

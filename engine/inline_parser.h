@@ -168,6 +168,10 @@ struct InlineParser::State {
   void fillPositions();
 };
 
+// Whether normalizeURI(unescapeString(raw)) == raw, checked without building
+// either string (url.cpp).
+bool destinationIsVerbatim(std::string_view raw);
+
 // --- Math spans (inline_math.cpp)
 
 // End of the math span whose `$` is at `offset` (just past its closing

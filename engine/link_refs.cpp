@@ -221,7 +221,7 @@ void removeLinkReferenceDefinitions(const std::vector<Node*>& inlineBlocks,
   for (std::size_t index : candidates) {
     Node* n = inlineBlocks[index];
     if (n->type != T_PARAGRAPH || !n->parent) continue;
-    std::string& content = n->stringContent;
+    std::string_view& content = n->stringContent();
     std::size_t cut = 0;
     while (cut < content.size() && content[cut] == '[') {
       std::size_t len = parseReference(std::string_view(content).substr(cut), map);
@@ -231,7 +231,7 @@ void removeLinkReferenceDefinitions(const std::vector<Node*>& inlineBlocks,
     if (cut > 0) {
       int lineFeeds = 0;
       for (std::size_t i = 0; i < cut; ++i) lineFeeds += content[i] == '\n';
-      content.erase(0, cut);
+      content.remove_prefix(cut);
       if (n->sourcepos) n->sourcepos->startLine += lineFeeds;
     }
     // A setext underline may already have taken every definition, leaving

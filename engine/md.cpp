@@ -48,8 +48,8 @@ void validateTree(const Tree& tree, double maxNodes, double maxDepth, double max
                     {{"kind", std::string("maxDepth")}, {"limit", maxDepth}, {"depth", double(depth)}});
     }
     // Cheap byte test first: UTF-16 units never exceed UTF-8 bytes.
-    if (!n->destination.empty() && double(n->destination.size()) > maxUrlLength) {
-      double length = double(unicode::utf16Length(n->destination));
+    if (!n->ext().destination.empty() && double(n->ext().destination.size()) > maxUrlLength) {
+      double length = double(unicode::utf16Length(n->ext().destination));
       if (length > maxUrlLength) {
         limitExceeded("URL length", maxUrlLength,
                       {{"kind", std::string("maxUrlLength")}, {"limit", maxUrlLength}, {"length", length}});

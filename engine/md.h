@@ -106,53 +106,74 @@ enum class Align : std::uint8_t { None, Left, Center, Right };
 // "left", "center", "right", or "" for none.
 std::string_view alignName(Align a);
 
-// One node of any kind. Text fields are views into storage owned by the node's
-// `Tree` (or by the caller for detached nodes made elsewhere); a view whose data
-// pointer is null stands for an absent value.
-struct Node {
-  explicit Node(NodeType t) : type(t) {}
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
+struct NodeData;
 
-  // Fields are ordered by size so that the many nodes of a large document stay small.
-  Node* parent = nullptr;
-  Node* firstChild = nullptr;
-  Node* lastChild = nullptr;
-  Node* prev = nullptr;
-  Node* next = nullptr;
-
-  std::string stringContent;  // raw text between block and inline parsing
-  std::string_view literal;
+// Fields of the rarer kinds (code and HTML blocks, lists and items, links and
+// images, tables, footnote references, admonitions), kept apart so that the
+// many text and inline nodes of a large document stay small.
+struct NodeExtra {
   std::string_view info;
   std::string_view destination;
   std::string_view title;
   std::span<const Align> align;
-  struct NodeData* data = nullptr;  // extension results; owned by the tree
-
-  std::optional<SourcePos> sourcepos;
-  int level = 0;
+  NodeData* data = nullptr;  // extension results; owned by the tree
+  std::optional<long> listStart;
   int fenceLength = 0;
   int fenceOffset = 0;
   int htmlBlockType = 0;
-  std::optional<long> listStart;
   int listPadding = 0;
   int listMarkerOffset = 0;
-  int delimiterCount = 0;
-
-  NodeType type;
-  bool open = true;
-  bool isFenced = false;
-  char fenceChar = 0;
   ListType listType = ListType::None;
   bool listTight = true;
   char listDelimiter = 0;
   char listBulletChar = 0;
   std::optional<bool> checked;
-  Align cellAlign = Align::None;
+  bool isFenced = false;
+  char fenceChar = 0;
+};
+
+// The kinds whose nodes carry a NodeExtra.
+inline constexpr KindSet KINDS_WITH_EXTRA{T_CODE_BLOCK, T_HTML_BLOCK, T_LIST, T_ITEM, T_LINK,
+                                          T_IMAGE, T_TABLE, T_FOOTNOTE_REF, T_ADMONITION};
+
+// One node of any kind. Text fields are views into storage owned by the node's
+// `Tree`; a view whose data pointer is null stands for an absent value.
+struct Node {
+  explicit Node(NodeType t) : type(t) {}
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+
+  Node* parent = nullptr;
+  Node* firstChild = nullptr;
+  Node* lastChild = nullptr;
+  Node* prev = nullptr;
+  Node* next = nullptr;
+  std::string_view literal;
+  NodeExtra* extra = nullptr;  // set for KINDS_WITH_EXTRA
+  std::optional<SourcePos> sourcepos;
+  NodeType type;
+  bool open = true;
   bool isHeader = false;
   bool _mdTrustedHtml = false;
+  Align cellAlign = Align::None;
+  std::int8_t delimiterCount = 0;
+  std::int16_t level = 0;
 
   bool isContainer() const { return isContainerType(type); }
+
+  // The raw text gathered for a paragraph, heading or table cell between block
+  // and inline parsing, stored in the tree (text nodes become views into it).
+  // These kinds have no literal, so the two share a slot.
+  std::string_view& stringContent() { return literal; }
+  std::string_view stringContent() const { return literal; }
+
+  // The rarer fields: read on any node (defaults when it has none), edit on
+  // nodes of KINDS_WITH_EXTRA.
+  const NodeExtra& ext() const { return extra ? *extra : kNoExtra; }
+  NodeExtra& edit() {
+    if (!extra) throw std::logic_error("Node::edit: this kind has no such fields");
+    return *extra;
+  }
 
   // Linking. Each first detaches the node being placed.
   void appendChild(Node* child);
@@ -160,6 +181,9 @@ struct Node {
   void insertAfter(Node* sibling);
   void insertBefore(Node* sibling);
   void unlink();
+
+ private:
+  static const NodeExtra kNoExtra;
 };
 
 inline bool isNull(std::string_view s) { return s.data() == nullptr; }
@@ -240,7 +264,7 @@ class Walker {
  public:
   explicit Walker(Node* root, KindSet containers = CONTAINERS)
       : root_(root), current_(root), containers_(containers) {}
-  std::optional<WalkEvent> next();
+  inline std::optional<WalkEvent> next();
   void resumeAt(Node* node, bool entering);
 
  private:
@@ -249,6 +273,29 @@ class Walker {
   bool entering_ = true;
   KindSet containers_;
 };
+
+// Inline: every renderer and pass runs it once per node.
+std::optional<WalkEvent> Walker::next() {
+  Node* cur = current_;
+  bool entering = entering_;
+  if (!cur) return std::nullopt;
+  if (entering && containers_.contains(cur->type)) {
+    if (cur->firstChild) {
+      current_ = cur->firstChild;
+    } else {
+      entering_ = false;  // an empty container's exit event comes next
+    }
+  } else if (cur == root_) {
+    current_ = nullptr;
+  } else if (!cur->next) {
+    current_ = cur->parent;
+    entering_ = false;
+  } else {
+    current_ = cur->next;
+    entering_ = true;
+  }
+  return WalkEvent{cur, entering};
+}
 
 // A walker over chosen container sets (extensions with their own kinds).
 struct LocalWalkerFactory {
@@ -424,6 +471,9 @@ struct RenderOptions {
 std::string renderHtml(const Node* root, const RenderOptions& options = {});
 // Same, appended to `out`.
 void renderHtml(const Node* root, const RenderOptions& options, std::string& out);
+// Same, handed to `sink` in pieces of about 64 KiB: constant memory for any size.
+using HtmlSink = std::function<void(std::string_view piece)>;
+void renderHtml(const Node* root, const RenderOptions& options, const HtmlSink& sink);
 
 // The CommonMark XML form of the tree; `indent` spaces per level.
 std::string renderXml(const Node* root, int indent = 2);

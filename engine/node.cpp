@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <type_traits>
 #include <cstring>
 #include <cstdlib>
 #if defined(__linux__)
@@ -112,16 +113,18 @@ void Node::insertBefore(Node* sibling) {
 // Tree storage
 
 // Nodes and strings share bump-allocated blocks that grow geometrically, so a
-// large document costs a handful of allocations; nodes are destroyed in one
-// linear sweep at the end.
+// large document costs a handful of allocations. Nodes hold only views and
+// pointers into the same blocks, so freeing the blocks frees everything.
+static_assert(std::is_trivially_destructible_v<Node>);
+static_assert(std::is_trivially_destructible_v<NodeExtra>);
+static_assert(std::is_trivially_destructible_v<NodeData>);
+
 struct Tree::Arena {
   struct Block {
     char* data;
     std::size_t size;
   };
   std::vector<Block> blocks;
-  std::vector<Node*> nodeChunks;  // first node of each run of nodes, for destruction
-  std::vector<std::size_t> nodeCounts;
   std::vector<std::unique_ptr<Arena>> absorbed;
   char* cursor = nullptr;
   std::size_t left = 0;
@@ -131,13 +134,36 @@ struct Tree::Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
   ~Arena() {
-    for (std::size_t i = 0; i < nodeChunks.size(); ++i) {
-      for (std::size_t k = 0; k < nodeCounts[i]; ++k) nodeChunks[i][k].~Node();
-    }
     for (const Block& b : blocks) releaseBlock(b);
   }
 
+  // Blocks of trees that died, kept for the next tree on this thread: a fresh
+  // block costs page faults and zeroing, which on large documents outweigh the
+  // parsing itself. Trees request the same sizes in the same order, so a block
+  // of about the wanted size is usually there.
+  struct SpareBlocks {
+    std::vector<Block> blocks;
+    std::size_t bytes = 0;
+    ~SpareBlocks() {
+      for (const Block& b : blocks) std::free(b.data);
+    }
+  };
+  static constexpr std::size_t kSpareLimit = 128 * 1024 * 1024;
+  static SpareBlocks& spares() {
+    thread_local SpareBlocks cache;
+    return cache;
+  }
+
   static Block acquireBlock(std::size_t size) {
+    SpareBlocks& cache = spares();
+    for (std::size_t i = cache.blocks.size(); i-- > 0;) {
+      if (cache.blocks[i].size >= size && cache.blocks[i].size <= 2 * size) {
+        Block b = cache.blocks[i];
+        cache.blocks.erase(cache.blocks.begin() + static_cast<std::ptrdiff_t>(i));
+        cache.bytes -= b.size;
+        return b;
+      }
+    }
 #if defined(__linux__)
     constexpr std::size_t kHuge = 2 * 1024 * 1024;
     if (size >= kHuge) {
@@ -153,18 +179,22 @@ struct Tree::Arena {
     if (!p) throw std::bad_alloc();
     return {static_cast<char*>(p), size};
   }
-  static void releaseBlock(const Block& b) { std::free(b.data); }
+  static void releaseBlock(const Block& b) {
+    SpareBlocks& cache = spares();
+    if (cache.bytes + b.size <= kSpareLimit) {
+      cache.blocks.push_back(b);
+      cache.bytes += b.size;
+    } else {
+      std::free(b.data);
+    }
+  }
 
+  // Alignments are powers of two; the common case stays a few instructions.
   char* allocate(std::size_t size, std::size_t alignment) {
-    std::size_t pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor) % alignment) % alignment;
-    if (!cursor || size + pad > left) {
-      std::size_t want = std::max(size + alignment, nextBlockSize);
-      nextBlockSize = std::min<std::size_t>(nextBlockSize * 2, 32 * 1024 * 1024);
-      Block b = acquireBlock(want);
-      blocks.push_back(b);
-      cursor = b.data;
-      left = b.size;
-      pad = (alignment - reinterpret_cast<std::uintptr_t>(cursor) % alignment) % alignment;
+    std::size_t pad = (0 - reinterpret_cast<std::uintptr_t>(cursor)) & (alignment - 1);
+    if (!cursor || size + pad > left) [[unlikely]] {
+      newBlock(size, alignment);
+      pad = (0 - reinterpret_cast<std::uintptr_t>(cursor)) & (alignment - 1);
     }
     char* p = cursor + pad;
     cursor += size + pad;
@@ -172,17 +202,16 @@ struct Tree::Arena {
     return p;
   }
 
-  Node* newNode(NodeType type) {
-    Node* n = new (allocate(sizeof(Node), alignof(Node))) Node(type);
-    // Consecutive nodes form one chunk; remember chunk starts for destruction.
-    if (!nodeChunks.empty() && nodeChunks.back() + nodeCounts.back() == n) {
-      ++nodeCounts.back();
-    } else {
-      nodeChunks.push_back(n);
-      nodeCounts.push_back(1);
-    }
-    return n;
+  [[gnu::noinline]] void newBlock(std::size_t size, std::size_t alignment) {
+    std::size_t want = std::max(size + alignment, nextBlockSize);
+    nextBlockSize = std::min<std::size_t>(nextBlockSize * 2, 32 * 1024 * 1024);
+    Block b = acquireBlock(want);
+    blocks.push_back(b);
+    cursor = b.data;
+    left = b.size;
   }
+
+  Node* newNode(NodeType type) { return new (allocate(sizeof(Node), alignof(Node))) Node(type); }
 };
 
 Tree::Tree() : arena_(std::make_unique<Arena>()) { document = makeNode(T_DOCUMENT); }
@@ -190,8 +219,13 @@ Tree::~Tree() = default;
 Tree::Tree(Tree&&) noexcept = default;
 Tree& Tree::operator=(Tree&&) noexcept = default;
 
+const NodeExtra Node::kNoExtra{};
+
 Node* Tree::makeNode(NodeType type, const SourcePos* pos) {
   Node* n = arena_->newNode(type);
+  if (KINDS_WITH_EXTRA.contains(type)) {
+    n->extra = new (arena_->allocate(sizeof(NodeExtra), alignof(NodeExtra))) NodeExtra();
+  }
   if (pos) n->sourcepos = *pos;
   return n;
 }
@@ -219,7 +253,7 @@ Node* Tree::trustedHtmlInline(std::string_view html) {
 Node* Tree::trustedHtmlBlock(std::string_view html) {
   Node* n = makeNode(T_HTML_BLOCK);
   n->literal = store(html);
-  n->htmlBlockType = 6;
+  n->edit().htmlBlockType = 6;
   n->_mdTrustedHtml = true;
   return n;
 }
@@ -237,31 +271,6 @@ void Tree::absorb(Tree&& other) {
 
 // ---------------------------------------------------------------------------
 // Walkers
-
-std::optional<WalkEvent> Walker::next() {
-  Node* cur = current_;
-  bool entering = entering_;
-  if (!cur) return std::nullopt;
-
-  bool container = containers_.contains(cur->type);
-  if (entering && container) {
-    if (cur->firstChild) {
-      current_ = cur->firstChild;
-      entering_ = true;
-    } else {
-      entering_ = false;  // exit event of an empty container comes next
-    }
-  } else if (cur == root_) {
-    current_ = nullptr;
-  } else if (!cur->next) {
-    current_ = cur->parent;
-    entering_ = false;
-  } else {
-    current_ = cur->next;
-    entering_ = true;
-  }
-  return WalkEvent{cur, entering};
-}
 
 void Walker::resumeAt(Node* node, bool entering) {
   current_ = node;
@@ -400,26 +409,16 @@ Node* copyFields(Tree& tree, const Node* src) {
   n->sourcepos = src->sourcepos;
   n->literal = src->literal;
   n->level = src->level;
-  n->info = src->info;
-  n->isFenced = src->isFenced;
-  n->fenceChar = src->fenceChar;
-  n->fenceLength = src->fenceLength;
-  n->fenceOffset = src->fenceOffset;
-  n->htmlBlockType = src->htmlBlockType;
-  n->destination = src->destination;
-  n->title = src->title;
-  n->listType = src->listType;
-  n->listStart = src->listStart;
-  n->listTight = src->listTight;
-  n->listDelimiter = src->listDelimiter;
-  n->listBulletChar = src->listBulletChar;
-  n->listPadding = src->listPadding;
-  n->listMarkerOffset = src->listMarkerOffset;
-  n->checked = src->checked;
-  n->align = src->align;
   n->cellAlign = src->cellAlign;
   n->isHeader = src->isHeader;
   n->delimiterCount = src->delimiterCount;
+  if (n->extra && src->extra) {
+    *n->extra = *src->extra;
+    if (src->extra->data) {
+      n->extra->data = tree.makeData();
+      *n->extra->data = *src->extra->data;  // a shallow copy, as the original's data object
+    }
+  }
   return n;
 }
 

@@ -1,13 +1,17 @@
 // HTML renderer: writes a document tree as a byte-exact HTML fragment.
 //
 // Safe by default: untrusted raw HTML is dropped and dangerous URL schemes are
-// blanked. Output is appended straight to the caller's buffer (callers that know
-// the source size reserve it); the "last character written" that drives
-// `newline` is simply the buffer's last byte.
+// blanked. Output goes straight into the caller's buffer: the writer keeps it
+// sized ahead of what it has written (`len_`) and copies raw bytes in, since
+// the many tiny appends otherwise dominate; the buffer is trimmed to `len_`
+// when done. The "last character written" that drives `newline` is the byte
+// before `len_`.
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "escape.h"
 #include "md.h"
 #include "unicode.h"
 
@@ -82,28 +86,75 @@ bool isFilteredTagAt(std::string_view s, std::size_t pos) {
 
 class HtmlWriter {
  public:
-  HtmlWriter(const RenderOptions& options, std::string& out)
-      : opt_(options), out_(out), start_(out.size()) {}
+  HtmlWriter(const RenderOptions& options, std::string& out, const HtmlSink* sink = nullptr)
+      : opt_(options), out_(out), start_(out.size()), len_(out.size()), sink_(sink) {}
+  HtmlWriter(const HtmlWriter&) = delete;
+  HtmlWriter& operator=(const HtmlWriter&) = delete;
+  ~HtmlWriter() { out_.resize(len_); }  // drops the unwritten tail, also on a throw
 
   void render(const Node* root) {
     Walker walker(const_cast<Node*>(root));
-    while (auto ev = walker.next()) visit(ev->node, ev->entering);
+    while (auto ev = walker.next()) {
+      visit(ev->node, ev->entering);
+      if (sink_ && len_ >= kSinkChunk) flush();
+    }
+    if (sink_ && len_ > 0) flush();
+    out_.resize(len_);
   }
 
  private:
-  void write(std::string_view s) { out_.append(s); }
-  void write(char c) { out_.push_back(c); }
+  // Room for `n` more bytes past `len_`.
+  char* room(std::size_t n) {
+    if (out_.size() - len_ < n) [[unlikely]] grow(n);
+    return out_.data() + len_;
+  }
+  [[gnu::noinline]] void grow(std::size_t n) {
+    // Sized ahead in steps, so the zero fill stays small and in cache.
+    out_.resize(len_ + n + kGrowStep);
+  }
+  void write(std::string_view s) {
+    if (s.empty()) return;
+    std::memcpy(room(s.size()), s.data(), s.size());
+    len_ += s.size();
+  }
+  void write(char c) {
+    *room(1) = c;
+    ++len_;
+  }
   void tag(std::string_view s) {
-    if (imageDepth_ == 0) out_.append(s);
+    if (imageDepth_ == 0) write(s);
   }
   void newline() {
-    if (out_.size() != start_ && out_.back() != '\n') out_.push_back('\n');
+    char last = len_ > start_ ? out_[len_ - 1] : lastFlushed_;
+    if (last != '\n') write('\n');
+  }
+  void flush() {
+    out_.resize(len_);
+    lastFlushed_ = out_.back();
+    (*sink_)(out_);
+    out_.clear();
+    len_ = 0;
+  }
+  void escaped(std::string_view s) {
+    std::size_t done = 0;
+    for (;;) {
+      const std::size_t i = findHtmlSpecial(s, done);
+      write(s.substr(done, i - done));
+      if (i == s.size()) return;
+      write(htmlEntityFor(s[i]));
+      done = i + 1;
+    }
+  }
+  void url(std::string_view s) {
+    scratch_.clear();
+    encodeUrl(s, scratch_);
+    write(scratch_);
   }
 
   // Escaped text; inside an image description, tag-like runs are removed first.
   void text(std::string_view s) {
     if (imageDepth_ == 0) {
-      escapeHtml(s, out_);
+      escaped(s);
       return;
     }
     scratch_.clear();
@@ -115,16 +166,16 @@ class HtmlWriter {
       if (lt == std::string_view::npos) break;
       std::size_t gt = e.find('>', lt + 1);
       if (gt == std::string_view::npos) break;
-      out_.append(e.substr(i, lt - i));
+      write(e.substr(i, lt - i));
       i = gt + 1;
     }
-    out_.append(e.substr(i));
+    write(e.substr(i));
   }
 
   // Raw HTML, with dangerous tags' `<` turned into `&lt;` when the filter is on.
   void rawHtml(std::string_view s) {
     if (!opt_.disallowedRawHtml) {
-      out_.append(s);
+      write(s);
       return;
     }
     std::size_t from = 0;
@@ -132,12 +183,12 @@ class HtmlWriter {
       std::size_t nameAt = i + 1;
       if (nameAt < s.size() && s[nameAt] == '/') ++nameAt;
       if (isFilteredTagAt(s, nameAt)) {
-        out_.append(s.substr(from, i - from));
-        out_.append("&lt;");
+        write(s.substr(from, i - from));
+        write("&lt;");
         from = i + 1;
       }
     }
-    out_.append(s.substr(from));
+    write(s.substr(from));
   }
 
   bool hideRaw(const Node* n) const { return opt_.safe && !n->_mdTrustedHtml; }
@@ -148,15 +199,15 @@ class HtmlWriter {
   void codeBlock(const Node* n) {
     newline();
     write("<pre><code");
-    std::string_view word = n->info.substr(0, skipWhile(n->info, false));
+    std::string_view word = n->ext().info.substr(0, skipWhile(n->ext().info, false));
     if (!word.empty()) {
       write(" class=\"");
       if (!word.starts_with("language-")) write("language-");
-      escapeHtml(word, out_);
+      escaped(word);
       write('"');
     }
     write('>');
-    escapeHtml(n->literal, out_);
+    escaped(n->literal);
     write("</code></pre>");
     newline();
   }
@@ -178,16 +229,16 @@ class HtmlWriter {
       return;
     }
     if (imageDepth_ > 0) return;
-    if (blankUrl(n->destination)) {
+    if (blankUrl(n->ext().destination)) {
       write("<a href=\"\">");
       return;
     }
     write("<a href=\"");
-    encodeUrl(n->destination, out_);
+    url(n->ext().destination);
     write('"');
-    if (!n->title.empty()) {
+    if (!n->ext().title.empty()) {
       write(" title=\"");
-      escapeHtml(n->title, out_);
+      escaped(n->ext().title);
       write('"');
     }
     write('>');
@@ -197,22 +248,22 @@ class HtmlWriter {
     if (entering) {
       if (imageDepth_++ > 0) return;
       write("<img src=\"");
-      if (!blankUrl(n->destination)) encodeUrl(n->destination, out_);
+      if (!blankUrl(n->ext().destination)) url(n->ext().destination);
       write("\" alt=\"");
       return;
     }
     if (--imageDepth_ > 0) return;
     write('"');
-    if (!n->title.empty()) {
+    if (!n->ext().title.empty()) {
       write(" title=\"");
-      escapeHtml(n->title, out_);
+      escaped(n->ext().title);
       write('"');
     }
     write(" />");
   }
 
   void list(const Node* n, bool entering) {
-    bool ordered = n->listType == ListType::Ordered;
+    bool ordered = n->ext().listType == ListType::Ordered;
     newline();
     if (!entering) {
       write(ordered ? "</ol>" : "</ul>");
@@ -221,9 +272,9 @@ class HtmlWriter {
     }
     if (ordered) {
       write("<ol");
-      if (n->listStart && *n->listStart != 1) {
+      if (n->ext().listStart && *n->ext().listStart != 1) {
         write(" start=\"");
-        write(std::to_string(*n->listStart));
+        write(std::to_string(*n->ext().listStart));
         write('"');
       }
       write('>');
@@ -273,7 +324,7 @@ class HtmlWriter {
 
   static bool inTightList(const Node* paragraph) {
     const Node* grand = paragraph->parent ? paragraph->parent->parent : nullptr;
-    return grand && grand->type == T_LIST && grand->listTight;
+    return grand && grand->type == T_LIST && grand->ext().listTight;
   }
 
   void visit(const Node* n, bool entering) {
@@ -350,8 +401,8 @@ class HtmlWriter {
       case T_ITEM:
         if (entering) {
           write("<li>");
-          if (n->checked) {
-            write(*n->checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "
+          if (n->ext().checked) {
+            write(*n->ext().checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "
                               : "<input disabled=\"\" type=\"checkbox\"> ");
           }
         } else {
@@ -385,22 +436,39 @@ class HtmlWriter {
     }
   }
 
+  static constexpr std::size_t kSinkChunk = 64 * 1024;
+  static constexpr std::size_t kGrowStep = 16 * 1024;
+
   const RenderOptions& opt_;
   std::string& out_;
   std::size_t start_;
+  std::size_t len_;  // bytes written; out_ may be longer
+  const HtmlSink* sink_;
+  char lastFlushed_ = '\n';  // the last character written before out_ was flushed
   int imageDepth_ = 0;
   std::string scratch_;
 };
 
-}  // namespace
-
-void renderHtml(const Node* root, const RenderOptions& options, std::string& out) {
+void requireRoot(const Node* root) {
   if (!root) {
     throw RenderError("md/render-invalid-root",
                       "renderHtml: invalid AST root (expected document node, got null)",
                       {{"gotType", std::string("null")}});
   }
+}
+
+}  // namespace
+
+void renderHtml(const Node* root, const RenderOptions& options, std::string& out) {
+  requireRoot(root);
   HtmlWriter(options, out).render(root);
+}
+
+void renderHtml(const Node* root, const RenderOptions& options, const HtmlSink& sink) {
+  requireRoot(root);
+  std::string buffer;
+  buffer.reserve(72 * 1024);
+  HtmlWriter(options, buffer, &sink).render(root);
 }
 
 std::string renderHtml(const Node* root, const RenderOptions& options) {

@@ -178,11 +178,11 @@ class MarkdownWriter {
   // reference definition between them is gone from the tree) would read as
   // one: the second takes another character.
   static char listMarker(const Node* list, const Frame* parent) {
-    bool ordered = list->listType == ListType::Ordered;
-    char c = ordered ? (list->listDelimiter ? list->listDelimiter : '.')
-                     : (list->listBulletChar ? list->listBulletChar : '-');
+    bool ordered = list->ext().listType == ListType::Ordered;
+    char c = ordered ? (list->ext().listDelimiter ? list->ext().listDelimiter : '.')
+                     : (list->ext().listBulletChar ? list->ext().listBulletChar : '-');
     if (parent && parent->lastList && parent->lastList == list->prev &&
-        (parent->lastList->listType == ListType::Ordered) == ordered && parent->lastMarker == c) {
+        (parent->lastList->ext().listType == ListType::Ordered) == ordered && parent->lastMarker == c) {
       c = ordered ? (c == '.' ? ')' : '.') : (c == '-' ? '*' : '-');
     }
     return c;
@@ -190,7 +190,7 @@ class MarkdownWriter {
 
   bool tightItem(const Frame& f) const {
     return f.node->type == T_ITEM &&
-           !(f.node->parent && f.node->parent->type == T_LIST && !f.node->parent->listTight);
+           !(f.node->parent && f.node->parent->type == T_LIST && !f.node->parent->ext().listTight);
   }
 
   void pushFrame(const Node* n) {
@@ -265,8 +265,8 @@ class MarkdownWriter {
   void finishItem(const Frame& item, Frame& list) {
     const Node* listNode = list.node;
     std::string marker;
-    if (listNode->listType == ListType::Ordered) {
-      long start = listNode->listStart ? *listNode->listStart : 1;
+    if (listNode->ext().listType == ListType::Ordered) {
+      long start = listNode->ext().listStart ? *listNode->ext().listStart : 1;
       marker = std::to_string(start + list.itemIndex);
     }
     marker.push_back(list.marker);
@@ -278,11 +278,11 @@ class MarkdownWriter {
       if (!lines_[i].empty()) addPrefix(lines_[i], indent);
     }
     if (lines_.size() - item.start > 1 && lines_.back().empty()) lines_.pop_back();
-    if (item.node->checked) marker += *item.node->checked ? "[x] " : "[ ] ";
+    if (item.node->ext().checked) marker += *item.node->ext().checked ? "[x] " : "[ ] ";
     addPrefix(lines_[item.start], store(marker));
     lines_.emplace_back();
     mergeAt(list.start, item.start);
-    if (!listNode->listTight && item.node->next) lines_.emplace_back();
+    if (!listNode->ext().listTight && item.node->next) lines_.emplace_back();
   }
 
   // -------------------------------------------------------------------------
@@ -328,7 +328,7 @@ class MarkdownWriter {
       pushText(block_);
       return;
     }
-    block_.assign(static_cast<std::size_t>(std::max(n->level, 0)), '#');
+    block_.assign(static_cast<std::size_t>(std::max<int>(n->level, 0)), '#');
     block_.push_back(' ');
     std::size_t start = block_.size();
     block_.append(text);
@@ -420,10 +420,10 @@ class MarkdownWriter {
   // fence cannot carry).
   void codeBlock(const Node* n) {
     std::string_view lit = n->literal;
-    char fenceChar = n->info.find('`') == std::string_view::npos ? '`' : '~';
+    char fenceChar = n->ext().info.find('`') == std::string_view::npos ? '`' : '~';
     std::size_t fence = std::max<std::size_t>(3, longestFenceRun(lit, fenceChar) + 1);
     block_.assign(fence, fenceChar);
-    escapeInfo(n->info, block_);
+    escapeInfo(n->ext().info, block_);
     block_.push_back('\n');
     std::string_view body = lit;
     if (!body.empty() && body.back() == '\n') body.remove_suffix(1);
@@ -457,11 +457,11 @@ class MarkdownWriter {
     const Node* item = n->parent;
     if (!item || item->type != T_ITEM) return false;
     const Node* list = item->parent;
-    bool tight = !list || list->type != T_LIST || list->listTight;
+    bool tight = !list || list->type != T_LIST || list->ext().listTight;
     if (tight && n->prev && n->prev->type == T_PARAGRAPH) return true;
     if (n != item->firstChild || frames.size() < 2) return false;
     const Frame& listFrame = frames[frames.size() - 2];
-    return listFrame.node == list && list->listType != ListType::Ordered && listFrame.marker == '-';
+    return listFrame.node == list && list->ext().listType != ListType::Ordered && listFrame.marker == '-';
   }
 
   void table(const Node* n) {
@@ -471,7 +471,7 @@ class MarkdownWriter {
       return;
     }
     // One entry per alignment, padded up to the header's cells.
-    std::size_t columns = n->align.size();
+    std::size_t columns = n->ext().align.size();
     std::size_t cells = 0;
     for (const Node* c = header->firstChild; c; c = c->next) ++cells;
     columns = std::max(columns, cells);
@@ -480,7 +480,7 @@ class MarkdownWriter {
     block_.append("| ");
     for (std::size_t i = 0; i < columns; ++i) {
       if (i > 0) block_.append(" | ");
-      Align a = i < n->align.size() ? n->align[i] : Align::None;
+      Align a = i < n->ext().align.size() ? n->ext().align[i] : Align::None;
       switch (a) {
         case Align::Left:
           block_.append(":---");
@@ -834,8 +834,8 @@ class MarkdownWriter {
       case T_LINK:
       case T_IMAGE:
         out.append("](");
-        destination(n->destination, !n->title.empty(), out);
-        title(n->title, out);
+        destination(n->ext().destination, !n->ext().title.empty(), out);
+        title(n->ext().title, out);
         out.push_back(')');
         break;
       default:

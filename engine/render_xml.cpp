@@ -94,27 +94,27 @@ class XmlWriter {
         if (n->level != 0) attr("level", n->level);
         break;
       case T_LIST:
-        if (n->listType != ListType::None) {
-          attr("type", n->listType == ListType::Ordered ? "ordered" : "bullet");
+        if (n->ext().listType != ListType::None) {
+          attr("type", n->ext().listType == ListType::Ordered ? "ordered" : "bullet");
         }
-        if (n->listType == ListType::Ordered) {
-          if (n->listStart) attr("start", *n->listStart);
-          if (n->listDelimiter) attr("delim", n->listDelimiter == ')' ? "paren" : "period");
-        } else if (n->listType == ListType::Bullet && n->listBulletChar) {
-          attr("bullet_char", std::string_view(&n->listBulletChar, 1));
+        if (n->ext().listType == ListType::Ordered) {
+          if (n->ext().listStart) attr("start", *n->ext().listStart);
+          if (n->ext().listDelimiter) attr("delim", n->ext().listDelimiter == ')' ? "paren" : "period");
+        } else if (n->ext().listType == ListType::Bullet && n->ext().listBulletChar) {
+          attr("bullet_char", std::string_view(&n->ext().listBulletChar, 1));
         }
-        attr("tight", n->listTight ? "true" : "false");
+        attr("tight", n->ext().listTight ? "true" : "false");
         break;
       case T_CODE_BLOCK:
-        if (!n->info.empty()) attr("info", n->info);
+        if (!n->ext().info.empty()) attr("info", n->ext().info);
         break;
       case T_HTML_BLOCK:
-        if (n->htmlBlockType != 0) attr("type", n->htmlBlockType);
+        if (n->ext().htmlBlockType != 0) attr("type", n->ext().htmlBlockType);
         break;
       case T_LINK:
       case T_IMAGE:
-        if (!isNull(n->destination)) attr("destination", n->destination);
-        if (!n->title.empty()) attr("title", n->title);
+        if (!isNull(n->ext().destination)) attr("destination", n->ext().destination);
+        if (!n->ext().title.empty()) attr("title", n->ext().title);
         break;
       case T_TABLE_CELL:
         if (n->cellAlign != Align::None) attr("align", alignName(n->cellAlign));

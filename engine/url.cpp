@@ -1,6 +1,7 @@
 // Percent-encoding of stored destinations and its reverse.
 #include <array>
 
+#include "inline_parser.h"
 #include "md.h"
 #include "unicode.h"
 
@@ -92,6 +93,26 @@ std::string encodeSafe(std::string_view text, std::string_view extraSafe) {
     i += run;
   }
   return out;
+}
+
+// Bytes kept as they are by both unescaping and encoding: the safe set less
+// '&' (may start a character reference); '%' is checked apart.
+constexpr std::array<bool, 256> kVerbatim = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 128; ++c) t[c] = kSafe[c];
+  t['&'] = false;
+  return t;
+}();
+
+bool destinationIsVerbatim(std::string_view raw) {
+  const std::size_t n = raw.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(raw[i]);
+    if (kVerbatim[b]) continue;
+    if (b != '%' || !isPercentEscape(raw, i)) return false;
+    i += 2;
+  }
+  return true;
 }
 
 std::string decodeSafe(std::string_view text) {

@@ -132,6 +132,22 @@ TEST(CliInput, LargeInputRoundTripsThroughPipes) {
   EXPECT_EQ(r.out, html);
 }
 
+TEST(CliFlags, BadFormatOrExtensionIsAUsageError) {
+  ProcessResult format = pagewright({"render", "--to", "pdf"}, "a");
+  EXPECT_EQ(format.exitCode, 2);
+  EXPECT_EQ(format.err, "pagewright: --to takes html, xml or markdown, got 'pdf'\n");
+  ProcessResult extension = pagewright({"render", "--extensions", "emoji,sparkle"}, "a");
+  EXPECT_EQ(extension.exitCode, 2);
+  EXPECT_EQ(extension.err, "pagewright: unknown extension 'sparkle'\n");
+}
+
+TEST(CliFlags, EngineLimitFailsWithItsCode) {
+  ProcessResult r = pagewright({"render"}, std::string(1001, '>') + " deep\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "pagewright: md/limit-exceeded: md.parse: nesting depth exceeded limit (1000)\n");
+}
+
 TEST(CliFlags, MapToEngineOptions) {
   struct Case {
     std::vector<std::string> args;
@@ -158,6 +174,18 @@ TEST(CliFlags, MapToEngineOptions) {
        "<p><a href=\"http://www.example.com\">www.example.com</a></p>\n"},
       {{"render", "--no-autolink-ext"}, "www.example.com\n", "<p>www.example.com</p>\n"},
       {{"render", "--sourcepos"}, "# a\n", "<h1>a</h1>\n"},
+      {{"render", "--to", "markdown"}, "*a*  \n- b\n", "*a*\n\n- b\n"},
+      {{"render", "--to=xml"},
+       "a\n",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE document SYSTEM \"CommonMark.dtd\">\n"
+       "<document xmlns=\"http://commonmark.org/xml/1.0\" sourcepos=\"1:1-1:1\">\n"
+       "  <paragraph sourcepos=\"1:1-1:1\">\n"
+       "    <text>a</text>\n  </paragraph>\n</document>\n"},
+      {{"render", "--extensions", "none"}, "==a==\n", "<p>==a==</p>\n"},
+      {{"render", "--extensions", "highlight,emoji"}, "==a== :fire:\n",
+       "<p><mark>a</mark> \xF0\x9F\x94\xA5</p>\n"},
+      {{"render", "--extensions", "mdHighlight"}, "==a==\n", "<p><mark>a</mark></p>\n"},
+      {{"render", "--extensions", "all"}, "H~2~O\n", "<p>H<sub>2</sub>O</p>\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -128,9 +128,9 @@ void expandAlert(Tree& tree, Node* quote, std::string& joined) {
   if (!para->firstChild) para->unlink();
 
   Node* box = tree.makeNode(T_ADMONITION, quote->sourcepos ? &*quote->sourcepos : nullptr);
-  box->data = tree.makeData();
-  box->data->kind = marker->kind;
-  box->data->title = tree.store(marker->title);
+  box->edit().data = tree.makeData();
+  box->ext().data->kind = marker->kind;
+  box->ext().data->title = tree.store(marker->title);
   quote->insertBefore(box);
   while (Node* child = quote->firstChild) box->appendChild(child);
   quote->unlink();
@@ -236,8 +236,8 @@ void lowerAdmonitionsToHtml(Tree& tree) {
   std::vector<Node*> boxes = blocksOfKind(tree.document, T_ADMONITION);
   std::string html;
   for (Node* box : boxes) {
-    std::string_view kind = box->data && !box->data->kind.empty() ? box->data->kind : "note";
-    std::string_view title = box->data ? box->data->title : std::string_view();
+    std::string_view kind = box->ext().data && !box->ext().data->kind.empty() ? box->ext().data->kind : "note";
+    std::string_view title = box->ext().data ? box->ext().data->title : std::string_view();
     html.assign("<div class=\"admonition admonition-");
     escapeHtml(kind, html);
     html.append("\">\n<p class=\"admonition-title\">");

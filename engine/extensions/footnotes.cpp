@@ -195,9 +195,9 @@ FootnoteRefs expandFootnoteRefs(Tree& tree, const std::unordered_map<std::string
       auto [it, isNew] = refs.used.try_emplace(key, static_cast<int>(refs.order.size()) + 1);
       if (isNew) refs.order.push_back(key);
       Node* ref = tree.makeNode(T_FOOTNOTE_REF);
-      ref->data = tree.makeData();
-      ref->data->id = tree.store(id);
-      ref->data->num = it->second;
+      ref->edit().data = tree.makeData();
+      ref->ext().data->id = tree.store(id);
+      ref->ext().data->num = it->second;
       pieces.push_back(RunPiece::text(s.substr(textStart, pos - textStart)));
       pieces.push_back(RunPiece::made(ref));
       pos = close + 1;
@@ -216,8 +216,8 @@ void lowerFootnoteRefs(Tree& tree) {
       findAll(tree.document, [](const Node* n) { return n->type == T_FOOTNOTE_REF; });
   std::string html;
   for (Node* ref : refs) {
-    std::string_view id = ref->data ? ref->data->id : std::string_view();
-    int num = ref->data ? ref->data->num : 0;
+    std::string_view id = ref->ext().data ? ref->ext().data->id : std::string_view();
+    int num = ref->ext().data ? ref->ext().data->num : 0;
     html.assign("<sup class=\"footnote-ref\"><a href=\"#fn-");
     escapeHtml(id, html);
     html.append("\" id=\"fnref-");

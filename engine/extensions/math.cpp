@@ -22,7 +22,7 @@ std::string_view firstWord(std::string_view s) {
 
 void mathCodeBlocksToMath(Tree& tree, const std::vector<Node*>& codeBlocks) {
   for (Node* block : codeBlocks) {
-    if (firstWord(block->info) != "math") continue;
+    if (firstWord(block->ext().info) != "math") continue;
     Node* math = tree.makeNode(T_MATH_BLOCK, block->sourcepos ? &*block->sourcepos : nullptr);
     math->literal = block->literal;  // already owned by this tree
     replaceNode(block, math);

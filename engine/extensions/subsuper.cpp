@@ -77,8 +77,8 @@ bool equalsWithPrefix(std::string_view value, std::string_view prefix, std::stri
 // A link that shows its own address, so a `^` in it is part of that address.
 bool isAutolink(Node* link) {
   std::string text = linkText(link);
-  std::string decoded = decodeSafe(link->destination);
-  for (std::string_view value : {link->destination, std::string_view(decoded)}) {
+  std::string decoded = decodeSafe(link->ext().destination);
+  for (std::string_view value : {link->ext().destination, std::string_view(decoded)}) {
     for (std::string_view prefix : {"", "mailto:", "http://"}) {
       if (equalsWithPrefix(value, prefix, text)) return true;
     }

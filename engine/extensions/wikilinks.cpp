@@ -63,8 +63,8 @@ Node* makeWikiLink(Tree& tree, const WikiMatch& m, const SlugFn& slugify) {
     text.assign(m.page);
   }
   Node* link = tree.makeNode(T_LINK);
-  link->destination = tree.store(destination);
-  link->title = tree.store(m.page);
+  link->edit().destination = tree.store(destination);
+  link->edit().title = tree.store(m.page);
   link->appendChild(makeTextNode(tree, text));
   return link;
 }

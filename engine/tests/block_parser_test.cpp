@@ -38,27 +38,27 @@ std::string dump(const Node* root, bool positions = false) {
     switch (n->type) {
       case T_HEADING: out += " " + std::to_string(n->level); break;
       case T_CODE_BLOCK:
-        if (n->isFenced) out += " fenced " + shown(n->info);
+        if (n->ext().isFenced) out += " fenced " + shown(n->ext().info);
         out += " " + shown(n->literal);
         break;
-      case T_HTML_BLOCK: out += " " + std::to_string(n->htmlBlockType) + " " + shown(n->literal); break;
+      case T_HTML_BLOCK: out += " " + std::to_string(n->ext().htmlBlockType) + " " + shown(n->literal); break;
       case T_LIST:
-        out += n->listType == ListType::Bullet ? std::string(" bullet ") + n->listBulletChar
-                                               : " ordered " + std::to_string(*n->listStart) +
-                                                     n->listDelimiter;
-        out += n->listTight ? " tight" : " loose";
+        out += n->ext().listType == ListType::Bullet ? std::string(" bullet ") + n->ext().listBulletChar
+                                               : " ordered " + std::to_string(*n->ext().listStart) +
+                                                     n->ext().listDelimiter;
+        out += n->ext().listTight ? " tight" : " loose";
         break;
       case T_ITEM:
-        out += " pad=" + std::to_string(n->listPadding);
-        if (n->listMarkerOffset) out += " off=" + std::to_string(n->listMarkerOffset);
-        if (n->checked) out += *n->checked ? " [x]" : " [ ]";
+        out += " pad=" + std::to_string(n->ext().listPadding);
+        if (n->ext().listMarkerOffset) out += " off=" + std::to_string(n->ext().listMarkerOffset);
+        if (n->ext().checked) out += *n->ext().checked ? " [x]" : " [ ]";
         break;
       case T_TEXT: out += " " + shown(n->literal); break;
       case T_TABLE:
-        for (Align a : n->align) out += a == Align::None ? std::string(" -") : " " + std::string(alignName(a));
+        for (Align a : n->ext().align) out += a == Align::None ? std::string(" -") : " " + std::string(alignName(a));
         break;
       case T_TABLE_CELL:
-        out += " " + shown(n->stringContent);
+        out += " " + shown(n->stringContent());
         if (n->cellAlign != Align::None) out += " " + std::string(alignName(n->cellAlign));
         break;
       default: break;
@@ -394,7 +394,7 @@ TEST(BlockParserInline, CallbackSeesInlineBlocksInDocumentOrder) {
   Tree tree = parseBlocks("# h\n\n> p\n\n| a | b |\n|-|-|\n| c |\n",
                           BlockOptions{}, [&](Tree&, Node* block, const RefMap&) {
                             seen.push_back(std::string(typeName(block->type)) + ":" +
-                                           block->stringContent);
+                                           std::string(block->stringContent()));
                           });
   EXPECT_EQ(seen, (std::vector<std::string>{"heading:h", "paragraph:p\n", "table_cell:a",
                                             "table_cell:b", "table_cell:c", "table_cell:"}));

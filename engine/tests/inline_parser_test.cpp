@@ -45,8 +45,8 @@ void dump(const Node* n, std::string& out) {
         break;
       case T_LINK:
       case T_IMAGE:
-        out += std::string(typeName(c->type)) + "[" + std::string(c->destination);
-        if (!c->title.empty()) out += "|" + std::string(c->title);
+        out += std::string(typeName(c->type)) + "[" + std::string(c->ext().destination);
+        if (!c->ext().title.empty()) out += "|" + std::string(c->ext().title);
         out += "]";
         break;
       default:
@@ -73,7 +73,7 @@ Parsed parseBlock(std::string_view source, InlineOptions options = {}, InlineFla
                   const RefMap& refs = {}) {
   Parsed p;
   p.block = p.tree.makeNode(T_PARAGRAPH);
-  p.block->stringContent = source;
+  p.block->stringContent() = p.tree.store(source);
   InlineParser parser(options);
   parser.parse(p.tree, p.block, refs, flags);
   return p;
@@ -101,10 +101,10 @@ void expectAll(const std::vector<Case>& cases, InlineOptions options = {}, Inlin
 TEST(InlineParser, SubjectIsTrimmedAndStringContentConsumed) {
   Parsed p = parseBlock(" \t\nplain text\n \r");
   EXPECT_EQ(p.text(), "\"plain text\"");
-  EXPECT_TRUE(p.block->stringContent.empty());
+  EXPECT_TRUE(p.block->stringContent().empty());
   // A second parse of the same block replaces its children.
   InlineParser parser;
-  p.block->stringContent = "*x*";
+  p.block->stringContent() = p.tree.store("*x*");
   parser.parse(p.tree, p.block, {});
   EXPECT_EQ(p.text(), "emph(\"x\")");
 }
@@ -394,7 +394,7 @@ TEST(InlineParser, SourcePositions) {
   Parsed p;
   p.block = p.tree.makeNode(T_PARAGRAPH);
   p.block->sourcepos = SourcePos{3, 3, 4, 8};
-  p.block->stringContent = "ab\n*c* d";
+  p.block->stringContent() = p.tree.store("ab\n*c* d");
   InlineParser(o).parse(p.tree, p.block, {});
   const Node* emph = p.block->firstChild->next->next;
   ASSERT_EQ(emph->type, T_EMPH);
@@ -403,7 +403,7 @@ TEST(InlineParser, SourcePositions) {
   EXPECT_EQ(*p.block->firstChild->sourcepos, (SourcePos{3, 3, 3, 4}));
 
   // Columns count UTF-16 units; the lead of trimmed spaces counts too.
-  p.block->stringContent = "  \xC3\xA9\xF0\x9F\x98\x80 [a](b)";
+  p.block->stringContent() = p.tree.store("  \xC3\xA9\xF0\x9F\x98\x80 [a](b)");
   InlineParser(o).parse(p.tree, p.block, {});
   EXPECT_EQ(*p.block->firstChild->sourcepos, (SourcePos{3, 5, 3, 8}));
   const Node* link = p.block->lastChild;

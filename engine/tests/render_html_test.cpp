@@ -31,21 +31,21 @@ struct Doc {
   }
   Node* link(Node* parent, NodeType type, std::string_view dest, std::string_view title = "") {
     Node* n = add(parent, type);
-    n->destination = tree.store(dest);
-    n->title = tree.store(title);
+    n->edit().destination = tree.store(dest);
+    n->edit().title = tree.store(title);
     return n;
   }
   Node* list(Node* parent, ListType type, bool tight, std::optional<long> start = std::nullopt) {
     Node* n = add(parent, T_LIST);
-    n->listType = type;
-    n->listTight = tight;
-    n->listStart = start;
+    n->edit().listType = type;
+    n->edit().listTight = tight;
+    n->edit().listStart = start;
     return n;
   }
   Node* codeBlock(std::string_view info, std::string_view literal) {
     Node* n = leaf(root, T_CODE_BLOCK, literal);
-    n->info = tree.store(info);
-    n->isFenced = true;
+    n->edit().info = tree.store(info);
+    n->edit().isFenced = true;
     return n;
   }
 
@@ -258,10 +258,10 @@ TEST(RenderHtml, TaskItemsAndEmptyItems) {
   Doc d;
   Node* list = d.list(d.root, ListType::Bullet, true);
   Node* done = d.add(list, T_ITEM);
-  done->checked = true;
+  done->edit().checked = true;
   d.para(done, "a");
   Node* open = d.add(list, T_ITEM);
-  open->checked = false;
+  open->edit().checked = false;
   d.para(open, "b");
   d.add(list, T_ITEM);
   EXPECT_EQ(d.html(),
@@ -296,7 +296,7 @@ Doc table(int bodyRows) {
   Doc d;
   static const Align align[] = {Align::Left, Align::None};
   Node* t = d.add(d.root, T_TABLE);
-  t->align = align;
+  t->edit().align = align;
   Node* head = d.add(t, T_TABLE_ROW);
   head->isHeader = true;
   for (Align a : align) {

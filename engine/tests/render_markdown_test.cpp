@@ -104,8 +104,8 @@ TEST(RenderMarkdownTest, DestinationNeedingAngleBrackets) {
   Node* para = tree.makeNode(T_PARAGRAPH);
   doc->appendChild(para);
   Node* link = tree.makeNode(T_LINK);
-  link->destination = tree.store("a b<c>\\d\r\ne");
-  link->title = tree.store("say \"hi\"");
+  link->edit().destination = tree.store("a b<c>\\d\r\ne");
+  link->edit().title = tree.store("say \"hi\"");
   para->appendChild(link);
   Node* text = tree.makeNode(T_TEXT);
   text->literal = tree.store("x");
@@ -129,9 +129,9 @@ TEST(RenderMarkdownTest, ListDefaultsForUnsetFields) {
     list->appendChild(item);
   }
   EXPECT_EQ(renderMarkdown(doc), "- a\n- b\n");
-  list->listType = ListType::Ordered;
+  list->edit().listType = ListType::Ordered;
   EXPECT_EQ(renderMarkdown(doc), "1. a\n2. b\n");
-  list->listTight = false;
+  list->edit().listTight = false;
   EXPECT_EQ(renderMarkdown(doc), "1. a\n\n2. b\n");
 }
 

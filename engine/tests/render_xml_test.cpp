@@ -101,8 +101,8 @@ TEST(RenderXmlTest, ExtensionLeavesAreClosedElements) {
   math->literal = tree.store("a<b & c");
   para->appendChild(math);
   Node* ref = tree.makeNode(T_FOOTNOTE_REF);
-  ref->data = tree.makeData();
-  ref->data->id = tree.store("n1");
+  ref->edit().data = tree.makeData();
+  ref->ext().data->id = tree.store("n1");
   para->appendChild(ref);
   Node* block = tree.makeNode(T_MATH_BLOCK);
   doc->appendChild(block);
@@ -126,7 +126,7 @@ TEST(RenderXmlTest, AttributesOnlyWhenSet) {
   SourcePos pos{2, 3, 4, 5};
   Node* list = tree.makeNode(T_LIST, &pos);
   Node* link = tree.makeNode(T_LINK);
-  link->destination = tree.store("");
+  link->edit().destination = tree.store("");
   Node* image = tree.makeNode(T_IMAGE);  // destination absent
   Node* heading = tree.makeNode(T_HEADING);
   Node* html = tree.makeNode(T_HTML_BLOCK);
@@ -144,13 +144,13 @@ TEST(RenderXmlTest, AttributesOnlyWhenSet) {
   EXPECT_EQ(firstLine(html), "<html_block />");
   EXPECT_EQ(firstLine(cell), "<table_cell align=\"right\">");
 
-  list->listType = ListType::Ordered;
-  list->listStart = 0;
-  list->listTight = false;
+  list->edit().listType = ListType::Ordered;
+  list->edit().listStart = 0;
+  list->edit().listTight = false;
   EXPECT_EQ(firstLine(list),
             "<list type=\"ordered\" start=\"0\" tight=\"false\" sourcepos=\"2:3-4:5\">");
-  list->listDelimiter = ')';
-  list->listBulletChar = '*';  // ignored on an ordered list
+  list->edit().listDelimiter = ')';
+  list->edit().listBulletChar = '*';  // ignored on an ordered list
   EXPECT_EQ(firstLine(list),
             "<list type=\"ordered\" start=\"0\" delim=\"paren\" tight=\"false\" "
             "sourcepos=\"2:3-4:5\">");

@@ -89,9 +89,9 @@ TEST(AdmonitionAlerts, NodeCarriesKindAndTitle) {
   Tree tree = md.parse("> [!Note:As Written]\n> x");
   Node* made = tree.document->firstChild;
   ASSERT_EQ(made->type, T_ADMONITION);
-  ASSERT_TRUE(made->data);
-  EXPECT_EQ(made->data->kind, "note");
-  EXPECT_EQ(made->data->title, "As Written");
+  ASSERT_TRUE(made->ext().data);
+  EXPECT_EQ(made->ext().data->kind, "note");
+  EXPECT_EQ(made->ext().data->title, "As Written");
   EXPECT_EQ(made->firstChild->type, T_PARAGRAPH);
   EXPECT_EQ(made->firstChild->firstChild->literal, "x");
 }

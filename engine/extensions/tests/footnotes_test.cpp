@@ -101,8 +101,8 @@ TEST(FootnoteRefs, ExpandReportsNumbersAndKeepsUndefinedAsText) {
   std::vector<Node*> made =
       findAll(tree.document, [](const Node* n) { return n->type == T_FOOTNOTE_REF; });
   ASSERT_EQ(made.size(), 3u);
-  EXPECT_EQ(made[2]->data->id, "b");
-  EXPECT_EQ(made[2]->data->num, 1);
+  EXPECT_EQ(made[2]->ext().data->id, "b");
+  EXPECT_EQ(made[2]->ext().data->num, 1);
   EXPECT_EQ(made[0]->prev->literal, "x");
   EXPECT_EQ(made[2]->next->literal, " w[^none]");
 }
