@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "extensions.h"
 #include "md.h"
 #include "measure.h"
 #include "pathological_inputs.h"
@@ -36,6 +37,22 @@ double engineMBps(const std::string& input, int runs) {
   return input.size() / kMB / s;
 }
 
+// Through the facade, with its limit check (node count lifted: these documents
+// are far larger than a page), with no extensions or with the full bundle.
+double facadeMBps(const std::string& input, int runs, bool bundle) {
+  pw::md::EngineOptions options;
+  options.maxNodes = pw::md::kUnlimited;
+  pw::md::Engine engine = pw::md::createMd(options);
+  if (bundle) pw::md::ext::useFullBundle(engine);
+  std::size_t sink = 0;
+  double s = medianSeconds(runs, [&] {
+    pw::md::Tree tree = engine.parse(input);
+    sink += engine.render(tree).size();
+  });
+  if (sink == 0) std::puts("(empty output)");
+  return input.size() / kMB / s;
+}
+
 void writeFile(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
 }
@@ -50,6 +67,16 @@ void engineThroughput(const std::string& spec, const std::string& docs) {
   std::printf("  spec text  %6.1f MB  %7.1f MB/s  (%.1fx the time of one escaping pass)\n",
               spec.size() / kMB, specRate, (spec.size() / kMB / specRate) / escapeS);
   std::printf("  docs set   %6.1f MB  %7.1f MB/s\n", docs.size() / kMB, docsRate);
+  double specFacade = facadeMBps(spec, 9, false);
+  double docsFacade = facadeMBps(docs, 9, false);
+  std::printf("through the facade, no extensions (median of 9)\n");
+  std::printf("  spec text  %7.1f MB/s  (%.2fx the direct figure)\n", specFacade, specFacade / specRate);
+  std::printf("  docs set   %7.1f MB/s  (%.2fx the direct figure)\n", docsFacade, docsFacade / docsRate);
+  double specBundle = facadeMBps(spec, 9, true);
+  double docsBundle = facadeMBps(docs, 9, true);
+  std::printf("through the facade, all ten extensions (median of 9)\n");
+  std::printf("  spec text  %7.1f MB/s  (%.2fx the direct figure)\n", specBundle, specBundle / specRate);
+  std::printf("  docs set   %7.1f MB/s  (%.2fx the direct figure)\n", docsBundle, docsBundle / docsRate);
   (void)sink;
 }
 

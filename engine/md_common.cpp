@@ -1,7 +1,5 @@
 // Escaping and unescaping shared by the parsers and renderers.
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "escape.h"
@@ -11,13 +9,6 @@
 namespace pw::md {
 
 namespace {
-
-constexpr std::array<bool, 256> makeHtmlSpecial() {
-  std::array<bool, 256> t{};
-  t['&'] = t['<'] = t['>'] = t['"'] = true;
-  return t;
-}
-constexpr std::array<bool, 256> kHtmlSpecial = makeHtmlSpecial();
 
 // What the renderer's URL encoding does with each ASCII byte.
 enum class UrlClass : std::uint8_t { Encode, Copy, Ampersand, Percent };
@@ -89,29 +80,6 @@ std::string_view htmlEntityFor(char c) {
     case '>': return "&gt;";
     default: return "&quot;";
   }
-}
-
-std::size_t findHtmlSpecial(std::string_view s, std::size_t from) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  std::size_t i = from;
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes at a time: '<' and '>' differ only in bit 1, '"' and '&' only
-    // in bit 2, so two zero-byte tests cover all four. The lowest flagged byte
-    // is always a true match.
-    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-    for (; i + 8 <= s.size(); i += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      const std::uint64_t a = (v | kOnes * 0x02) ^ (kOnes * 0x3E);
-      const std::uint64_t b = (v | kOnes * 0x04) ^ (kOnes * 0x26);
-      const std::uint64_t hit = (((a - kOnes) & ~a) | ((b - kOnes) & ~b)) & kHigh;
-      if (hit) return i + static_cast<std::size_t>(std::countr_zero(hit) >> 3);
-    }
-  }
-  for (; i < s.size(); ++i) {
-    if (kHtmlSpecial[p[i]]) return i;
-  }
-  return s.size();
 }
 
 void escapeHtml(std::string_view text, std::string& out) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "../../cli/tests/run_process.h"
+#include "commonmark_examples.h"
 #include "md.h"
 
 namespace pw::md {
@@ -26,42 +27,14 @@ namespace {
 
 const std::string kDataDir = std::string(PW_ENGINE_TEST_DATA) + "/commonmark/";
 
-struct Example {
-  int number = 0;
-  std::string section;
-  std::string markdown;
-  std::string html;
-};
+using testing::Example;
 
-std::vector<Example> loadExamples() {
-  std::ifstream in(kDataDir + "examples.json");
-  if (!in) return {};
-  nlohmann::json all = nlohmann::json::parse(in);
-  std::vector<Example> examples;
-  for (const auto& e : all) {
-    examples.push_back({e.at("number").get<int>(), e.at("section").get<std::string>(),
-                        e.at("markdown").get<std::string>(), e.at("html").get<std::string>()});
-  }
-  return examples;
-}
+std::vector<Example> loadExamples() { return testing::loadCommonMarkExamples(); }
 
 // Example number → reason.
 const std::map<int, std::string>& expectedDifferences() {
-  static const std::map<int, std::string> differences = [] {
-    std::map<int, std::string> map;
-    std::ifstream in(kDataDir + "expected-differences.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::istringstream fields(line);
-      int number = 0;
-      fields >> number;
-      std::string reason;
-      std::getline(fields >> std::ws, reason);
-      map[number] = reason;
-    }
-    return map;
-  }();
+  static const std::map<int, std::string> differences =
+      testing::loadNumberedReasons(kDataDir + "expected-differences.txt");
   return differences;
 }
 
@@ -376,11 +349,11 @@ TEST(CommonMarkConformance, Cli) {
   const char* asanOptions = std::getenv("ASAN_OPTIONS");
   std::string savedAsanOptions = asanOptions ? asanOptions : "";
   ::setenv("ASAN_OPTIONS", (savedAsanOptions + ":detect_leaks=0").c_str(), 1);
-  std::vector<testing::ProcessResult> results(examples.size());
+  std::vector<pw::testing::ProcessResult> results(examples.size());
   std::atomic<std::size_t> nextIndex{0};
   auto worker = [&] {
     for (std::size_t i; (i = nextIndex++) < examples.size();) {
-      results[i] = testing::runProcess(
+      results[i] = pw::testing::runProcess(
           {PW_PAGEWRIGHT_BIN, "render", "--unsafe", "--no-tagfilter", "--no-autolink-ext"},
           examples[i].markdown);
     }
@@ -398,7 +371,7 @@ TEST(CommonMarkConformance, Cli) {
   std::vector<int> differing;
   for (std::size_t i = 0; i < examples.size(); ++i) {
     const Example& e = examples[i];
-    const testing::ProcessResult& r = results[i];
+    const pw::testing::ProcessResult& r = results[i];
     std::string expected;
     try {
       expected = renderExample(e);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "commonmark_examples.h"
 #include "md.h"
 
 namespace pw::md {
@@ -18,39 +19,13 @@ namespace {
 
 const std::string kDataDir = PW_ENGINE_TEST_DATA;
 
-struct Example {
-  int number = 0;
-  std::string section;
-  std::string markdown;
-};
+using testing::Example;
 
-std::vector<Example> loadExamples() {
-  std::ifstream in(kDataDir + "/commonmark/examples.json");
-  if (!in) return {};
-  nlohmann::json all = nlohmann::json::parse(in);
-  std::vector<Example> examples;
-  for (const auto& e : all) {
-    examples.push_back({e.at("number").get<int>(), e.at("section").get<std::string>(),
-                        e.at("markdown").get<std::string>()});
-  }
-  return examples;
-}
+std::vector<Example> loadExamples() { return testing::loadCommonMarkExamples(); }
 
 // Example number → why the tree has no Markdown form.
 std::map<int, std::string> loadExceptions() {
-  std::map<int, std::string> map;
-  std::ifstream in(kDataDir + "/round-trip-exceptions.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int number = 0;
-    fields >> number;
-    std::string reason;
-    std::getline(fields >> std::ws, reason);
-    map[number] = reason;
-  }
-  return map;
+  return testing::loadNumberedReasons(kDataDir + "/round-trip-exceptions.txt");
 }
 
 ParseOptions parseOptions() {
