@@ -36,7 +36,52 @@ bool onlyDelimiterRowCharacters(std::string_view s) {
   return true;
 }
 
-Node* makeRow(Tree& tree, const std::vector<std::string>& cells, std::span<const Align> align,
+// Calls `f` with each cell of a row as written: between unescaped pipes, outer
+// pipes dropped, not yet trimmed, "\\|" not yet resolved. A '|' is escaped
+// exactly when a backslash precedes it.
+template <typename F>
+void forEachRowCell(std::string_view line, F&& f) {
+  std::string_view s = unicode::trim(line);
+  if (!s.empty() && s.front() == '|') s.remove_prefix(1);
+  if (!s.empty() && s.back() == '|' && !(s.size() >= 2 && s[s.size() - 2] == '\\')) {
+    s.remove_suffix(1);
+  }
+  std::size_t from = 0;
+  for (std::size_t i = s.find('|'); i != std::string_view::npos; i = s.find('|', i + 1)) {
+    if (i > 0 && s[i - 1] == '\\') continue;
+    f(s.substr(from, i - from));
+    from = i + 1;
+  }
+  f(s.substr(from));
+}
+
+// `cell` with each "\\|" resolved to '|'. Resolved before inline parsing, so it
+// applies inside code spans too.
+std::string resolvePipes(std::string_view cell) {
+  std::string out;
+  out.reserve(cell.size());
+  std::size_t from = 0;
+  for (std::size_t i = cell.find("\\|"); i != std::string_view::npos; i = cell.find("\\|", from)) {
+    out.append(cell.substr(from, i - from));
+    out.push_back('|');
+    from = i + 2;
+  }
+  out.append(cell.substr(from));
+  return out;
+}
+
+// A row's cell texts: views into the (tree-owned) line unless a pipe needed
+// resolving, which is the rare case that is copied.
+void rowCells(Tree& tree, std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
+  forEachRowCell(line, [&](std::string_view raw) {
+    std::string_view cell = unicode::trim(raw);
+    if (cell.find("\\|") != std::string_view::npos) cell = tree.store(resolvePipes(cell));
+    cells.push_back(cell);
+  });
+}
+
+Node* makeRow(Tree& tree, const std::vector<std::string_view>& cells, std::span<const Align> align,
               bool header) {
   Node* row = tree.makeNode(T_TABLE_ROW);
   row->isHeader = header;
@@ -44,7 +89,7 @@ Node* makeRow(Tree& tree, const std::vector<std::string>& cells, std::span<const
     Node* cell = tree.makeNode(T_TABLE_CELL);
     cell->isHeader = header;
     cell->cellAlign = align[i];
-    if (i < cells.size()) cell->stringContent() = tree.store(cells[i]);
+    if (i < cells.size()) cell->stringContent() = cells[i];
     row->appendChild(cell);
   }
   return row;
@@ -63,17 +108,22 @@ Node* tryConvertParagraphToTable(Tree& tree, Node* paragraph) {
   const std::string_view delimiterLine = content.substr(
       firstEnd + 1, secondEnd == std::string_view::npos ? std::string_view::npos
                                                         : secondEnd - firstEnd - 1);
-  const std::vector<std::string> header = splitRowCells(headerLine);
-  DelimiterRow delimiters = parseDelimiterRow(delimiterLine, static_cast<int>(header.size()));
+  std::vector<std::string_view> header;
+  std::size_t headerCount = 0;
+  forEachRowCell(headerLine, [&](std::string_view) { ++headerCount; });
+  DelimiterRow delimiters = parseDelimiterRow(delimiterLine, static_cast<int>(headerCount));
   if (!delimiters.ok) return nullptr;
+  rowCells(tree, headerLine, header);
 
   Node* table = tree.makeNode(T_TABLE);
   table->edit().align = tree.storeAlign(delimiters.align);
   table->appendChild(makeRow(tree, header, table->ext().align, true));
   if (secondEnd != std::string_view::npos) {
+    std::vector<std::string_view> cells;
     for (std::string_view line : splitAt(content.substr(secondEnd + 1), '\n')) {
       if (unicode::trim(line).empty()) break;
-      table->appendChild(makeRow(tree, splitRowCells(line), table->ext().align, false));
+      rowCells(tree, line, cells);
+      table->appendChild(makeRow(tree, cells, table->ext().align, false));
     }
   }
   paragraph->insertAfter(table);
@@ -110,42 +160,10 @@ DelimiterRow parseDelimiterRow(std::string_view line, int expectedCount) {
 }
 
 std::vector<std::string> splitRowCells(std::string_view line) {
-  std::string_view s = unicode::trim(line);
-  if (!s.empty() && s.front() == '|') s.remove_prefix(1);
-  if (!s.empty() && s.back() == '|' && !(s.size() >= 2 && s[s.size() - 2] == '\\')) {
-    s.remove_suffix(1);
-  }
   std::vector<std::string> cells;
-  std::string cell;
-  auto flush = [&] {
-    cells.emplace_back(unicode::trim(cell));
-    cell.clear();
-  };
-  // Plain bytes are copied in runs; `run` is the first one not yet copied.
-  std::size_t run = 0;
-  for (std::size_t i = 0;;) {
-    while (i < s.size() && s[i] != '|' && s[i] != '\\') ++i;
-    if (i >= s.size()) {
-      cell.append(s.data() + run, i - run);
-      break;
-    }
-    if (s[i] == '\\') {
-      if (i + 1 < s.size() && s[i + 1] == '|') {
-        // Resolved before inline parsing, so it applies inside code spans too.
-        cell.append(s.data() + run, i - run);
-        cell.push_back('|');
-        i += 2;
-        run = i;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    cell.append(s.data() + run, i - run);
-    flush();
-    run = ++i;
-  }
-  flush();
+  forEachRowCell(line, [&](std::string_view raw) {
+    cells.push_back(resolvePipes(unicode::trim(raw)));
+  });
   return cells;
 }
 

@@ -11,6 +11,7 @@ namespace pw::md {
 // length; later searches (which start further on) then fail without scanning
 // when no run of their length remains.
 std::size_t InlineParser::State::findTickRun(std::size_t from, std::size_t length) {
+  tickRunsUsed = true;
   if (tickScanFrom != SIZE_MAX && from >= tickScanFrom) {
     std::size_t last = 0;
     if (length < kTickLengths) {

@@ -106,6 +106,17 @@ void InlineParser::State::removeDelimiter(int index) {
 }
 
 void InlineParser::State::processEmphasis(int bottom) {
+  int closer = delimTop;
+  while (closer >= 0 && delims[static_cast<std::size_t>(closer)].previous != bottom) {
+    closer = delims[static_cast<std::size_t>(closer)].previous;
+  }
+  // Most calls (one per link, one per block) find nothing to do: skip setting
+  // up the tables below.
+  if (closer < 0) {
+    while (delimTop >= 0 && delimTop != bottom) removeDelimiter(delimTop);
+    return;
+  }
+
   const std::size_t floor = bottom >= 0 ? delims[static_cast<std::size_t>(bottom)].position + 1 : 0;
   std::array<std::size_t, 20> bounds;
   bounds.fill(floor);
@@ -119,11 +130,6 @@ void InlineParser::State::processEmphasis(int bottom) {
     std::size_t from = 0;
   };
   std::array<Blocker, 20> blockers;
-
-  int closer = delimTop;
-  while (closer >= 0 && delims[static_cast<std::size_t>(closer)].previous != bottom) {
-    closer = delims[static_cast<std::size_t>(closer)].previous;
-  }
 
   while (closer >= 0) {
     InlineDelimiter& c = delims[static_cast<std::size_t>(closer)];

@@ -1,9 +1,14 @@
 // The inline parser's entry point and dispatch, plain text runs (with smart
 // dashes), line breaks, backslash escapes and character references.
+#include "html_syntax.h"
 #include "inline_parser.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "unicode.h"
 
@@ -19,45 +24,28 @@ constexpr std::array<bool, 256> makeSpecial() {
 }
 constexpr std::array<bool, 256> kSpecial = makeSpecial();
 
-bool isAsciiAlpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isHexDigit(char c) {
-  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+// End of the plain text run starting at `i`. Prose makes long runs: where SSE2
+// is there, sixteen bytes are tested at once.
+std::size_t plainRunEnd(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+#if defined(__SSE2__)
+  const char* p = s.data();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_setzero_si128();
+    for (char c : {'\n', '`', '[', ']', '\\', '!', '<', '&', '*', '_', '\'', '"', '~'}) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(c)));
+    }
+    if (const int mask = _mm_movemask_epi8(hit)) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  while (i < n && !kSpecial[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
 }
 
-// Length of `&#xHHHHHH;`, `&#DDDDDDD;` or `&name;` at `i`, or 0.
-std::size_t entityLength(std::string_view s, std::size_t i) {
-  const std::size_t n = s.size();
-  std::size_t j = i + 1;
-  if (j >= n) return 0;
-  std::size_t maxDigits;
-  bool (*digit)(char);
-  if (s[j] == '#') {
-    ++j;
-    if (j < n && (s[j] == 'x' || s[j] == 'X')) {
-      ++j;
-      maxDigits = 6;
-      digit = isHexDigit;
-    } else {
-      maxDigits = 7;
-      digit = isAsciiDigit;
-    }
-  } else if (isAsciiAlpha(s[j])) {
-    ++j;
-    maxDigits = 31;
-    digit = [](char c) { return isAsciiAlpha(c) || isAsciiDigit(c); };
-  } else {
-    return 0;
-  }
-  const std::size_t start = j;
-  while (j < n && j - start < maxDigits && digit(s[j])) ++j;
-  if (j == start || j >= n || s[j] != ';') return 0;
-  return j + 1 - i;
-}
+
 
 // Addresses need `@`, `://` or `www.` in the joined text of adjacent text
 // nodes. Escapes can split those in the subject (`http\://`, `www\.`), so
@@ -141,8 +129,11 @@ void InlineParser::State::parse(Tree& t, Node* b, const RefMap& map, InlineFlags
   brackets.clear();
   htmlEnds = {};
   tickScanFrom = SIZE_MAX;
-  lastTickRun.fill(0);
-  longTickRuns.clear();
+  if (tickRunsUsed) {  // most blocks have no code span: skip clearing 64 slots
+    lastTickRun.fill(0);
+    longTickRuns.clear();
+    tickRunsUsed = false;
+  }
 
   autolinkHint = options.extendedAutolinks && subjectMayHoldAutolink(subject);
   sourcepos = options.sourcepos;
@@ -236,9 +227,8 @@ Node* InlineParser::State::appendText(std::string_view literal) {
 // Text runs
 
 bool InlineParser::State::parseString() {
-  const std::size_t start = pos, n = subject.size();
-  std::size_t i = pos;
-  while (i < n && !kSpecial[static_cast<unsigned char>(subject[i])]) ++i;
+  const std::size_t start = pos;
+  std::size_t i = plainRunEnd(subject, pos);
   if (i == start) return false;
   if (flags.math) {
     for (std::size_t j = start + 1; j < i; ++j) {
@@ -347,7 +337,7 @@ bool InlineParser::State::parseEntity() {
     const bool hex = m[2] == 'x' || m[2] == 'X';
     long long value = 0;
     for (char c : m.substr(hex ? 3 : 2, len - (hex ? 4 : 3))) {
-      int d = isAsciiDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      int d = (c >= '0' && c <= '9') ? c - '0' : (c | 0x20) - 'a' + 10;
       value = value * (hex ? 16 : 10) + d;
     }
     scratch.clear();

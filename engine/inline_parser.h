@@ -108,6 +108,7 @@ struct InlineParser::State {
   std::array<std::size_t, kTickLengths> lastTickRun{};        // last run start + 1, 0 = none
   std::unordered_map<std::size_t, std::size_t> longTickRuns;  // same, longer runs
   std::size_t tickScanFrom = SIZE_MAX;  // scan start of the full scan, SIZE_MAX = none yet
+  bool tickRunsUsed = false;  // whether the two above need clearing for the next block
 
   // Whether the extended autolink pass can find anything in this block: the
   // subject holds `@`, `:` or `www.`, or a character reference was decoded.

@@ -186,6 +186,20 @@ struct Node {
   static const NodeExtra kNoExtra;
 };
 
+// Inline: parsers call it once per node they make.
+inline void Node::appendChild(Node* child) {
+  if (child->parent || child->prev || child->next) child->unlink();
+  child->parent = this;
+  if (lastChild) {
+    lastChild->next = child;
+    child->prev = lastChild;
+    lastChild = child;
+  } else {
+    firstChild = child;
+    lastChild = child;
+  }
+}
+
 inline bool isNull(std::string_view s) { return s.data() == nullptr; }
 
 // What extensions record on a node: footnote references (`id`, `num`) and

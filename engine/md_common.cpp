@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "escape.h"
+#include "html_syntax.h"
 #include "md.h"
 #include "unicode.h"
 
@@ -39,37 +40,6 @@ void appendPercent(std::string& out, unsigned char b) {
 bool isAsciiAlpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Length of the character reference at the '&' at `i` in the engine's form:
-// &#x + 1–6 hex digits, &# + 1–7 digits, or a letter and 1–31 letters or digits,
-// then ';' (any case). 0 when there is none.
-std::size_t entityLength(std::string_view s, std::size_t i) {
-  const std::size_t n = s.size();
-  std::size_t j = i + 1;
-  if (j >= n) return 0;
-  std::size_t minDigits = 1, maxDigits;
-  bool (*digit)(char);
-  if (s[j] == '#') {
-    ++j;
-    if (j < n && (s[j] == 'x' || s[j] == 'X')) {
-      ++j;
-      maxDigits = 6;
-      digit = isHexDigit;
-    } else {
-      maxDigits = 7;
-      digit = isAsciiDigit;
-    }
-  } else if (isAsciiAlpha(s[j])) {
-    ++j;
-    maxDigits = 31;
-    digit = [](char c) { return isAsciiAlpha(c) || isAsciiDigit(c); };
-  } else {
-    return 0;
-  }
-  const std::size_t start = j;
-  while (j < n && j - start < maxDigits && digit(s[j])) ++j;
-  if (j - start < minDigits || j >= n || s[j] != ';') return 0;
-  return j + 1 - i;
-}
 
 }  // namespace
 
@@ -251,6 +221,35 @@ std::string normalizeLabel(std::string_view label) {
     }
   }
   return unicode::foldCase(collapsed);
+}
+
+std::size_t entityLength(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  std::size_t j = i + 1;
+  if (j >= n) return 0;
+  std::size_t minDigits = 1, maxDigits;
+  bool (*digit)(char);
+  if (s[j] == '#') {
+    ++j;
+    if (j < n && (s[j] == 'x' || s[j] == 'X')) {
+      ++j;
+      maxDigits = 6;
+      digit = isHexDigit;
+    } else {
+      maxDigits = 7;
+      digit = isAsciiDigit;
+    }
+  } else if (isAsciiAlpha(s[j])) {
+    ++j;
+    maxDigits = 31;
+    digit = [](char c) { return isAsciiAlpha(c) || isAsciiDigit(c); };
+  } else {
+    return 0;
+  }
+  const std::size_t start = j;
+  while (j < n && j - start < maxDigits && digit(s[j])) ++j;
+  if (j - start < minDigits || j >= n || s[j] != ';') return 0;
+  return j + 1 - i;
 }
 
 }  // namespace pw::md

@@ -63,19 +63,6 @@ void Node::unlink() {
   prev = nullptr;
 }
 
-void Node::appendChild(Node* child) {
-  child->unlink();
-  child->parent = this;
-  if (lastChild) {
-    lastChild->next = child;
-    child->prev = lastChild;
-    lastChild = child;
-  } else {
-    firstChild = child;
-    lastChild = child;
-  }
-}
-
 void Node::prependChild(Node* child) {
   child->unlink();
   child->parent = this;

@@ -124,12 +124,9 @@ void appendMapped(std::string& out, const tables::CaseTable& table, char32_t cp,
 
 }  // namespace
 
-char32_t decodeAt(std::string_view s, std::size_t i, int* length) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) {
-    if (length) *length = 1;
-    return b;
-  }
+namespace detail {
+
+char32_t decodeAtNonAscii(std::string_view s, std::size_t i, int* length) {
   char32_t cp = kReplacement;
   int n = decodeMultibyte(s, i, &cp);
   if (n < 0) {
@@ -140,16 +137,10 @@ char32_t decodeAt(std::string_view s, std::size_t i, int* length) {
   return cp;
 }
 
-// At the start of the text there is nothing before: NUL of length 0.
-char32_t decodeBefore(std::string_view s, std::size_t i, int* length) {
+char32_t decodeBeforeNonAscii(std::string_view s, std::size_t i, int* length) {
   if (i == 0) {
     if (length) *length = 0;
     return 0;
-  }
-  const unsigned char last = static_cast<unsigned char>(s[i - 1]);
-  if (last < 0x80) {
-    if (length) *length = 1;
-    return last;
   }
   std::size_t start = i - 1;
   const std::size_t limit = i >= 4 ? i - 4 : 0;
@@ -163,6 +154,8 @@ char32_t decodeBefore(std::string_view s, std::size_t i, int* length) {
   if (length) *length = 1;
   return kReplacement;
 }
+
+}  // namespace detail
 
 void appendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -250,15 +243,9 @@ std::size_t utf16Length(std::string_view s) {
   return units;
 }
 
-bool isPunctuation(char32_t cp) {
-  if (cp < 0x80) return isEscapable(static_cast<unsigned char>(cp));
-  return inRanges(tables::kPunctuation, cp);
-}
+bool detail::isPunctuationNonAscii(char32_t cp) { return inRanges(tables::kPunctuation, cp); }
 
-bool isWhitespace(char32_t cp) {
-  if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
-  return inRanges(tables::kWhiteSpace, cp);
-}
+bool detail::isWhitespaceNonAscii(char32_t cp) { return inRanges(tables::kWhiteSpace, cp); }
 
 std::string_view trim(std::string_view s) {
   std::size_t b = 0, e = s.size();
