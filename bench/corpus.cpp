@@ -42,11 +42,12 @@ const std::vector<std::string> kWords = {
     "heading", "list", "item", "code", "block", "parser", "engine", "fast", "safe", "HTML",
     "Markdown", "version", "release", "notes", "update", "window", "diagram", "node", "edge"};
 
-void words(Rng& r, std::string& out, std::size_t n) {
+void words(Rng& r, std::string& out, std::size_t n, int wordsPerMarkup) {
   for (std::size_t i = 0; i < n; ++i) {
     if (i) out += ' ';
     const std::string& w = kWords[r.below(kWords.size())];
-    switch (r.below(24)) {
+    // Five markup kinds: each is picked once in 5 * wordsPerMarkup words.
+    switch (r.below(static_cast<std::size_t>(5 * wordsPerMarkup))) {
       case 0: out += "*" + w + "*"; break;
       case 1: out += "**" + w + "**"; break;
       case 2: out += "`" + w + "()`"; break;
@@ -57,17 +58,17 @@ void words(Rng& r, std::string& out, std::size_t n) {
   }
 }
 
-void paragraph(Rng& r, std::string& out) {
+void paragraph(Rng& r, std::string& out, int wordsPerMarkup) {
   std::size_t lines = 2 + r.below(4);
   for (std::size_t l = 0; l < lines; ++l) {
-    words(r, out, 8 + r.below(8));
+    words(r, out, 8 + r.below(8), wordsPerMarkup);
     out += l + 1 < lines ? ".\n" : ".\n\n";
   }
 }
 
 }  // namespace
 
-std::string docsCorpus(std::size_t bytes) {
+std::string docsCorpus(std::size_t bytes, int wordsPerMarkup) {
   Rng r(20261213);
   std::string out;
   out.reserve(bytes + 4096);
@@ -79,17 +80,17 @@ std::string docsCorpus(std::size_t bytes) {
   std::size_t section = 0;
   while (out.size() < bytes) {
     out += "# Chapter " + std::to_string(++section) + "\n\n";
-    paragraph(r, out);
+    paragraph(r, out, wordsPerMarkup);
     for (int sub = 0; sub < 4; ++sub) {
       out += "## ";
-      words(r, out, 3);
+      words(r, out, 3, wordsPerMarkup);
       out += "\n\n";
-      paragraph(r, out);
+      paragraph(r, out, wordsPerMarkup);
       switch (r.below(4)) {
         case 0:
           for (int k = 0; k < 5; ++k) {
             out += "- ";
-            words(r, out, 6 + r.below(6));
+            words(r, out, 6 + r.below(6), wordsPerMarkup);
             out += '\n';
           }
           out += "  1. nested step\n  2. another `step`\n\n";
@@ -98,7 +99,7 @@ std::string docsCorpus(std::size_t bytes) {
           out += "| Option | Default | Meaning |\n|:-------|:-------:|--------:|\n";
           for (int k = 0; k < 6; ++k) {
             out += "| `opt" + std::to_string(k) + "` | " + std::to_string(r.below(100)) + " | ";
-            words(r, out, 5);
+            words(r, out, 5, wordsPerMarkup);
             out += " |\n";
           }
           out += '\n';
@@ -109,12 +110,12 @@ std::string docsCorpus(std::size_t bytes) {
           break;
         default:
           out += "> **Note:** ";
-          words(r, out, 12);
+          words(r, out, 12, wordsPerMarkup);
           out += "\n> ";
-          words(r, out, 10);
+          words(r, out, 10, wordsPerMarkup);
           out += "\n\n";
       }
-      paragraph(r, out);
+      paragraph(r, out, wordsPerMarkup);
     }
   }
   return out;

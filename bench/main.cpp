@@ -57,7 +57,7 @@ void writeFile(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-void engineThroughput(const std::string& spec, const std::string& docs) {
+void engineThroughput(const std::string& spec, const std::string& docs, const std::string& heavy) {
   // Reference: one escaping pass over the same bytes, the least any renderer does.
   std::size_t sink = 0;
   double escapeS = medianSeconds(9, [&] { sink += pw::md::escapeHtml(spec).size(); });
@@ -67,6 +67,7 @@ void engineThroughput(const std::string& spec, const std::string& docs) {
   std::printf("  spec text  %6.1f MB  %7.1f MB/s  (%.1fx the time of one escaping pass)\n",
               spec.size() / kMB, specRate, (spec.size() / kMB / specRate) / escapeS);
   std::printf("  docs set   %6.1f MB  %7.1f MB/s\n", docs.size() / kMB, docsRate);
+  std::printf("  markup-heavy docs %4.1f MB  %7.1f MB/s\n", heavy.size() / kMB, engineMBps(heavy, 9));
   double specFacade = facadeMBps(spec, 9, false);
   double docsFacade = facadeMBps(docs, 9, false);
   std::printf("through the facade, no extensions (median of 9)\n");
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
   std::string spec = pw::bench::specCorpus(10'000'000);
   std::string docs = pw::bench::docsCorpus(5'000'000);
-  if (only.empty() || only == "engine") engineThroughput(spec, docs);
+  std::string heavy = pw::bench::docsCorpus(5'000'000, 5);
+  if (only.empty() || only == "engine") engineThroughput(spec, docs, heavy);
   if (only.empty() || only == "process") processThroughput(spec);
   if (only.empty() || only == "pathological") pathologicalScaling();
   return 0;
