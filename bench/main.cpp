@@ -82,7 +82,7 @@ void engineThroughput(const std::string& spec, const std::string& docs, const st
 }
 
 void processThroughput(const std::string& spec) {
-  std::string path = "/tmp/pw-bench-spec.md";
+  std::string path = "/tmp/pw-bench-commonmark.md";
   writeFile(path, spec);
   std::vector<double> times;
   long rss = 0;
@@ -125,10 +125,12 @@ void pathologicalScaling() {
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
   std::string spec = pw::bench::specCorpus(10'000'000);
+  // First, while this process is small: a child's peak memory counts what it
+  // inherited from this process until its exec.
+  if (only.empty() || only == "process") processThroughput(spec);
   std::string docs = pw::bench::docsCorpus(5'000'000);
   std::string heavy = pw::bench::docsCorpus(5'000'000, 5);
   if (only.empty() || only == "engine") engineThroughput(spec, docs, heavy);
-  if (only.empty() || only == "process") processThroughput(spec);
   if (only.empty() || only == "pathological") pathologicalScaling();
   return 0;
 }

@@ -345,6 +345,7 @@ Tree parseBlocks(std::string_view input, const BlockOptions& options,
   }
 
   Tree tree;
+  tree.sourceBytes = input.size();
   block::BlockParser parser(tree, options.maxDepth);
   const std::size_t n = src.size();
   std::size_t pos = 0;

@@ -91,7 +91,9 @@ Engine::Engine(const EngineOptions& options) : core_(std::make_shared<Core>(opti
   };
   renderFn = [core = core_.get()](Tree& tree, const RenderOverrides& overrides) {
     const EngineOptions& opts = core->options;
-    std::string html = md::renderHtml(tree.document, merged(opts.render, overrides));
+    std::string html;
+    html.reserve(tree.sourceBytes + tree.sourceBytes / 4 + 64);
+    md::renderHtml(tree.document, merged(opts.render, overrides), html);
     if (overrides.sanitize.value_or(opts.sanitize) && opts.sanitizer) html = opts.sanitizer(html);
     return html;
   };

@@ -243,6 +243,8 @@ class Tree {
   RefMap refmap;
   std::optional<FrontMatter> frontmatter;
   std::optional<Footnotes> footnotes;
+  // Size of the source parsed into this tree: what output buffers reserve.
+  std::size_t sourceBytes = 0;
 
   // A detached node owned by this tree.
   Node* makeNode(NodeType type, const SourcePos* pos = nullptr);
