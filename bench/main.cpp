@@ -24,16 +24,17 @@ std::string parseAndRender(const std::string& input) {
   return pw::md::renderHtml(tree.document);
 }
 
-// A fresh tree every run; the output buffer is kept, as an embedding that
-// converts document after document would keep it.
+// A fresh tree and a fresh output string every run, like the facade's.
 double engineMBps(const std::string& input, int runs) {
-  std::string out;
+  std::size_t sink = 0;
   double s = medianSeconds(runs, [&] {
     pw::md::Tree tree = pw::md::parse(input);
-    out.clear();
+    std::string out;
+    out.reserve(input.size() + input.size() / 4);
     pw::md::renderHtml(tree.document, {}, out);
+    sink += out.size();
   });
-  if (out.empty()) std::puts("(empty output)");
+  if (sink == 0) std::puts("(empty output)");
   return input.size() / kMB / s;
 }
 
