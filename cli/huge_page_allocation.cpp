@@ -3,12 +3,21 @@
 // A converter touches every byte of its input, tree and output once; with 4 KiB
 // pages each first touch is a page fault, which costs more than the parsing
 // itself on large documents (measured 25x slower per byte on this kind of VM).
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <new>
 
 namespace {
+
+// Large blocks come from the heap and stay there when freed, so that the next
+// document reuses pages that are already mapped instead of faulting in fresh ones.
+[[maybe_unused]] const bool kHeapKeepsLargeBlocks = [] {
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+  return true;
+}();
 
 constexpr std::size_t kHugePage = 2 * 1024 * 1024;
 constexpr std::size_t kThreshold = 1024 * 1024;
