@@ -334,15 +334,7 @@ bool InlineParser::State::parseEntity() {
   pos += len;
   autolinkHint = options.extendedAutolinks;
   if (m[1] == '#') {
-    const bool hex = m[2] == 'x' || m[2] == 'X';
-    long long value = 0;
-    for (char c : m.substr(hex ? 3 : 2, len - (hex ? 4 : 3))) {
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c | 0x20) - 'a' + 10;
-      value = value * (hex ? 16 : 10) + d;
-    }
-    scratch.clear();
-    unicode::appendUtf8(scratch, decodeCodePoint(value));
-    appendText(tree->store(scratch));
+    appendText(tree->store(decodeHtmlStrict(m)));
   } else if (auto chars = lookupEntity(m.substr(1, len - 2))) {
     appendText(*chars);
   } else {
