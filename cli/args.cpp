@@ -33,7 +33,11 @@ ParsedArgs parseArguments(std::span<const std::string_view> args,
       parsed.help = true;
       continue;
     }
-    if (arg == "--version") {
+    const auto named = [&](std::string_view n) {
+      return std::any_of(options.begin(), options.end(),
+                         [&](const OptionSpec& o) { return o.name == n; });
+    };
+    if (arg == "--version" && !named(arg)) {
       parsed.version = true;
       continue;
     }
@@ -77,7 +81,10 @@ std::string describeOptions(std::span<const OptionSpec> options) {
     lines.push_back({std::move(left), o.help});
   }
   lines.push_back({"-h, --help", "show this help and exit"});
-  lines.push_back({"--version", "show the version and exit"});
+  if (std::none_of(options.begin(), options.end(),
+                   [](const OptionSpec& o) { return o.name == "--version"; })) {
+    lines.push_back({"--version", "show the version and exit"});
+  }
   std::size_t width = 0;
   for (const Line& l : lines) width = std::max(width, l.left.size());
   std::string out = "Options:\n";

@@ -30,7 +30,8 @@ struct ParsedArgs {
   bool version = false;                    // --version seen
 };
 
-// Applies each option as it is met; throws UsageError for an unknown option, a
+// Applies each option as it is met; a command that defines its own `--version`
+// option takes it over from the built-in flag; throws UsageError for an unknown option, a
 // missing value, or a value given to a flag.
 ParsedArgs parseArguments(std::span<const std::string_view> args,
                           std::span<const OptionSpec> options);

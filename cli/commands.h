@@ -17,6 +17,7 @@ struct Command {
 // "pagewright " + version.
 std::string_view versionLine();
 
+int runConvert(std::span<const std::string_view> args);
 int runRender(std::span<const std::string_view> args);
 
 }  // namespace pw::cli

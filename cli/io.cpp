@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -93,6 +94,37 @@ namespace {
 }
 
 }  // namespace
+
+void writeFileAtomically(const std::string& path, std::string_view text) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string temp = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
+  const auto failed = [&](int err) {
+    return IoError("cannot write '" + path + "': " + std::strerror(err));
+  };
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) throw failed(errno);
+  // mkstemp makes the file private; give it the mode a plain new file would have.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat existing {};
+  const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                         : (0666 & ~mask);
+  int err = 0;
+  for (std::size_t done = 0; done < text.size() && !err;) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno != EINTR) err = errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (!err && fchmod(fd, mode) != 0) err = errno;
+  if (!err && fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    std::remove(temp.c_str());
+    throw failed(err);
+  }
+}
 
 void writePiece(std::string_view text) {
   if (text.empty()) return;

@@ -14,6 +14,12 @@ class IoError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An input named on the command line that cannot be read; main exits 4.
+class UnreadableInput : public IoError {
+ public:
+  using IoError::IoError;
+};
+
 // The whole content of a file or of standard input. Bytes are kept as they
 // are; decoding is the engine's business.
 class Input {
@@ -34,6 +40,10 @@ class Input {
 
 // `text` without a leading UTF-8 byte order mark.
 std::string_view dropByteOrderMark(std::string_view text);
+
+// Replaces `path` with `text` through a temporary file in the same folder and a
+// rename, so a failure leaves any earlier file untouched and never half a file.
+void writeFileAtomically(const std::string& path, std::string_view text);
 
 // Writes `text` to standard output and flushes it.
 void writeOutput(std::string_view text);

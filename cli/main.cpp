@@ -1,7 +1,8 @@
 // pagewright <command> [options]
 //
-// Exit codes: 0 done, 1 input unreadable or conversion failed, 2 usage error
-// (one line on standard error).
+// Exit codes: 0 done, 1 conversion failed (or, for render, input unreadable),
+// 2 usage error, 3 warnings under --strict, 4 a named input unreadable; the
+// message goes on one line of standard error.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -17,6 +18,7 @@ namespace pw::cli {
 namespace {
 
 constexpr Command kCommands[] = {
+    {"convert", "Markdown files to one self-contained HTML page", runConvert},
     {"render", "Markdown to an HTML fragment", runRender},
 };
 
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     return dispatch(args);
   } catch (const UsageError& e) {
     return fail(2, e.what());
+  } catch (const UnreadableInput& e) {
+    return fail(4, e.what());
   } catch (const IoError& e) {
     return fail(1, e.what());
   } catch (const pw::md::MdError& e) {

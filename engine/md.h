@@ -379,7 +379,12 @@ Node* cloneNode(Tree& tree, const Node* node, bool deep);
 // ---------------------------------------------------------------------------
 // Errors
 
-using ContextValue = std::variant<std::string, double>;
+// A context value that is neither text, number nor null: JSON text (`true`, `[…]`, `{…}`).
+struct RawJson {
+  std::string text;
+  bool operator==(const RawJson&) const = default;
+};
+using ContextValue = std::variant<std::string, double, std::nullptr_t, RawJson>;
 struct ContextEntry {
   std::string key;
   ContextValue value;

@@ -1,14 +1,144 @@
 // The page component: turns rendered documents into self-contained pages.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "md.h"
+
 namespace pw::page {
+
+// ---------------------------------------------------------------------------
+// Page builder
+//
+// Several Markdown documents become one page: a header, side navigation when
+// there are several, one article per document with its own table of contents,
+// the theme's style sheet, and a small routing script in multi mode. Input
+// errors raise `md::ContractError` ("md/document-bad-input",
+// "md/document-bad-option"); problems that do not stop the page are warnings.
+
+struct DocumentEntry {
+  std::string path;  // file name or relative path; ids, titles and links derive from it
+  std::string source;
+  std::optional<std::string> title;
+};
+
+struct Warning {
+  std::string code;      // "title/fallback", "heading/unanchored", "link/unresolved"
+  std::string document;  // the entry's path
+  std::string detail;
+  bool operator==(const Warning&) const = default;
+};
+
+// A relative link to resolve: its normalised target path and fragment.
+struct LinkTarget {
+  std::string path;
+  std::optional<std::string> fragment;
+  bool markdown = false;  // the path part ends in ".md"
+};
+// A new href for the link, or nothing to keep looking.
+using LinkResolver =
+    std::function<std::optional<std::string>(const LinkTarget& target, const DocumentEntry& from)>;
+
+struct LinkOptions {
+  std::string external = "new-tab";       // or "same-tab"
+  std::string unresolved = "neutralise";  // or "keep"
+  LinkResolver resolve;
+};
+
+struct TocSettings {
+  int minLevel = 2;
+  int maxLevel = 3;
+  int minHeadings = 2;
+};
+
+struct Classification {
+  std::optional<std::string> label;
+  std::optional<std::string> version;
+  std::optional<std::string> date;
+};
+
+struct Notice {
+  std::optional<std::string> source;
+  std::optional<std::string> extra;
+};
+
+using Extensions = std::vector<std::shared_ptr<const md::Extension>>;
+
+struct BuildOptions {
+  std::vector<DocumentEntry> documents;
+  std::string theme = "auto";
+  std::string lang = "en";
+  std::optional<std::string> title;
+  std::optional<std::string> css;  // appended to the theme style sheet
+  std::optional<TocSettings> toc = TocSettings{};  // nothing: no tables of contents
+  std::optional<std::string> tocLabel;             // default "On this page"
+  std::optional<Classification> classification;
+  LinkOptions links;
+  std::optional<Extensions> extras;  // nothing: the default set
+  Notice notice;
+};
+
+struct Heading {
+  int level = 0;
+  std::string text;
+  std::string id;
+  bool operator==(const Heading&) const = default;
+};
+
+struct RenderedDocument {
+  std::string id;
+  std::string path;
+  std::string title;
+  std::string html;  // sanitised body fragment
+  std::vector<Heading> headings;
+  std::vector<Warning> warnings;
+};
+
+struct BuildResult {
+  std::string html;
+  std::vector<RenderedDocument> documents;
+  std::vector<Warning> warnings;
+};
+
+struct FragmentOptions {
+  std::optional<Extensions> extras;
+  LinkOptions links;
+  std::optional<std::string> id;  // default: the document id of the path
+  std::string idPrefix;
+  std::vector<std::string> reservedIds;  // ids heading anchors must avoid
+};
+
+// frontmatter, footnotes, toc placeholders, admonitions — in that order.
+Extensions defaultExtensions();
+
+BuildResult build(const BuildOptions& options);
+RenderedDocument renderFragment(const DocumentEntry& entry, const FragmentOptions& options = {});
+
+// Path helpers shared with callers that name documents.
+std::string normalizePath(std::string_view path);
+std::string documentId(std::string_view path);
+std::string baseName(std::string_view path);
+
+// ---------------------------------------------------------------------------
+// Themes
+
+inline constexpr std::array<std::string_view, 3> THEMES = {"light", "dark", "auto"};
+// The whole style sheet of a theme; raises "md/document-bad-option" for an unknown name.
+std::string css(std::string_view theme = "auto");
+
+// ---------------------------------------------------------------------------
+// JSON boundary: build options as the web front end sends them. Type errors
+// raise the same coded errors as the typed checks. `extras` name extensions.
+
+BuildOptions buildOptionsFromJson(std::string_view json);
 
 // ---------------------------------------------------------------------------
 // Sanitiser
