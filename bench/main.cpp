@@ -3,6 +3,7 @@
 // in this same process.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,66 @@ void processThroughput(const std::string& spec) {
   std::remove(path.c_str());
 }
 
+// A documentation set as users convert it: `files` Markdown files in a few
+// folders, about `bytes` in all, each linking to the next one's headings.
+std::string writeDocsSet(const std::string& docs, int files) {
+  const std::string root = "/tmp/pw-bench-docs";
+  std::filesystem::remove_all(root);
+  const std::size_t share = docs.size() / static_cast<std::size_t>(files);
+  std::size_t at = 0;
+  for (int i = 0; i < files; ++i) {
+    std::size_t end = i + 1 == files ? docs.size() : docs.find("\n\n", at + share);
+    if (end == std::string::npos) end = docs.size();
+    const std::string folder = root + "/part-" + std::to_string(i / 10);
+    std::filesystem::create_directories(folder);
+    const int next = (i + 1) % files;
+    std::string text = "# Chapter " + std::to_string(i) + "\n\nNext: [chapter " +
+                       std::to_string(next) + "](../part-" + std::to_string(next / 10) +
+                       "/chapter-" + std::to_string(next) + ".md#overview).\n\n## Overview\n\n" +
+                       docs.substr(at, end - at) + "\n";
+    writeFile(folder + "/chapter-" + std::to_string(i) + ".md", text);
+    at = end;
+  }
+  return root;
+}
+
+double medianProcessSeconds(const std::vector<std::string>& argv, const std::string& input,
+                            int runs) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    auto run = pw::bench::runProcess(argv, input);
+    if (run.exitCode != 0) return -1;
+    times.push_back(run.seconds);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void convertThroughput() {
+  const std::string docs = pw::bench::docsCorpus(3'600'000);
+  const std::string root = writeDocsSet(docs, 60);
+  const std::string concatenated = "/tmp/pw-bench-docs.md";
+  writeFile(concatenated, docs);
+  const std::string page = "/tmp/pw-bench-page.html";
+  const double convertS =
+      medianProcessSeconds({PW_PAGEWRIGHT_BIN, "convert", root, "-o", page}, "/dev/null", 9);
+  // Reference: the same bytes through the engine with the page builder's extensions, one file.
+  const double renderS = medianProcessSeconds(
+      {PW_PAGEWRIGHT_BIN, "render", "--unsafe", "--extensions", "frontmatter,footnotes,toc,admonitions",
+       concatenated},
+      "/dev/null", 9);
+  if (convertS < 0 || renderS < 0) {
+    std::printf("pagewright convert or render failed\n");
+    return;
+  }
+  std::printf("pagewright convert process, 60 files (median of 9)\n");
+  std::printf("  docs set   %6.1f MB  %7.3f s  %7.1f MB/s  (%.2fx the time of render on one file)\n",
+              docs.size() / kMB, convertS, docs.size() / kMB / convertS, convertS / renderS);
+  std::filesystem::remove_all(root);
+  std::remove(concatenated.c_str());
+  std::remove(page.c_str());
+}
+
 void pathologicalScaling() {
   std::printf("pathological inputs: time per MB at n and 10n (ratio ~1 means linear)\n");
   double worst = 0;
@@ -129,6 +190,7 @@ int main(int argc, char** argv) {
   // First, while this process is small: a child's peak memory counts what it
   // inherited from this process until its exec.
   if (only.empty() || only == "process") processThroughput(spec);
+  if (only.empty() || only == "process" || only == "convert") convertThroughput();
   std::string docs = pw::bench::docsCorpus(5'000'000);
   std::string heavy = pw::bench::docsCorpus(5'000'000, 5);
   if (only.empty() || only == "engine") engineThroughput(spec, docs, heavy);

@@ -314,8 +314,8 @@ BuildResult build(const BuildOptions& options) {
   fragment.extras = options.extras ? options.extras : std::optional(defaultExtensions());
   fragment.links = options.links;
   fragment.links.resolve = resolve;
-  fragment.reservedIds = ids;
-  if (multi) fragment.reservedIds.push_back("md-nav-toggle");
+  fragment.reservedIds.insert(ids.begin(), ids.end());
+  if (multi) fragment.reservedIds.insert("md-nav-toggle");
 
   BuildResult result;
   result.documents.reserve(options.documents.size());
@@ -323,7 +323,7 @@ BuildResult build(const BuildOptions& options) {
     fragment.id = ids[i];
     fragment.idPrefix = multi ? ids[i] + "--" : "";
     RenderedDocument doc = renderFragment(options.documents[i], fragment);
-    for (const Heading& h : doc.headings) fragment.reservedIds.push_back(h.id);
+    for (const Heading& h : doc.headings) fragment.reservedIds.insert(h.id);
     result.warnings.insert(result.warnings.end(), doc.warnings.begin(), doc.warnings.end());
     result.documents.push_back(std::move(doc));
   }

@@ -106,11 +106,10 @@ std::vector<CollectedHeading> collect(const md::Tree& tree) {
 
 // Renames the headings whose prefixed slug is reserved; returns old slug → new slug.
 std::unordered_map<std::string, std::string> avoidReserved(
-    std::vector<CollectedHeading>& headings, const std::vector<std::string>& reservedIds,
+    std::vector<CollectedHeading>& headings, const std::unordered_set<std::string>& reserved,
     const std::string& prefix) {
   std::unordered_map<std::string, std::string> renamed;
-  if (reservedIds.empty()) return renamed;
-  const std::unordered_set<std::string> reserved(reservedIds.begin(), reservedIds.end());
+  if (reserved.empty()) return renamed;
   std::unordered_set<std::string> prefixedSlugs;
   for (const CollectedHeading& h : headings) prefixedSlugs.insert(prefix + h.slug);
   std::unordered_set<std::string> taken;
@@ -206,20 +205,21 @@ void appendPrefixed(std::string_view segment, const std::string& prefix,
                     std::string& out) {
   constexpr std::string_view kId = " id=\"", kHref = " href=\"#";
   std::size_t copied = 0;
-  while (true) {
-    const std::size_t id = segment.find(kId, copied);
-    const std::size_t href = segment.find(kHref, copied);
-    const std::size_t at = std::min(id, href);
-    if (at == std::string_view::npos) break;
-    const std::size_t valueStart = at + (at == id ? kId.size() : kHref.size());
+  std::size_t id = segment.find(kId), href = segment.find(kHref);
+  while (id != std::string_view::npos || href != std::string_view::npos) {
+    const bool isId = id < href;
+    const std::size_t at = isId ? id : href;
+    const std::size_t valueStart = at + (isId ? kId.size() : kHref.size());
     const std::size_t valueEnd = segment.find('"', valueStart);
     if (valueEnd == std::string_view::npos) break;
     out.append(segment, copied, valueStart - copied);
     out += prefix;
-    const std::string value(segment.substr(valueStart, valueEnd - valueStart));
-    const auto it = at == href ? renamed.find(value) : renamed.end();
-    out += it == renamed.end() ? value : it->second;
+    const std::string_view value = segment.substr(valueStart, valueEnd - valueStart);
+    const auto it = isId || renamed.empty() ? renamed.end() : renamed.find(std::string(value));
+    out += it == renamed.end() ? value : std::string_view(it->second);
     copied = valueEnd;
+    if (id < valueEnd) id = segment.find(kId, valueEnd);
+    if (href < valueEnd) href = segment.find(kHref, valueEnd);
   }
   out.append(segment, copied);
 }

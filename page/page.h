@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "md.h"
@@ -113,7 +114,7 @@ struct FragmentOptions {
   LinkOptions links;
   std::optional<std::string> id;  // default: the document id of the path
   std::string idPrefix;
-  std::vector<std::string> reservedIds;  // ids heading anchors must avoid
+  std::unordered_set<std::string> reservedIds;  // ids heading anchors must avoid
 };
 
 // frontmatter, footnotes, toc placeholders, admonitions — in that order.

@@ -25,7 +25,9 @@ struct ProcessResult {
   std::string err;
 };
 
-inline ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input) {
+// `cwd`, when given, is the child's working folder.
+inline ProcessResult runProcess(const std::vector<std::string>& argv, std::string_view input,
+                                const std::string& cwd = {}) {
   // A child that exits without reading must not kill us through SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
@@ -37,6 +39,7 @@ inline ProcessResult runProcess(const std::vector<std::string>& argv, std::strin
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
