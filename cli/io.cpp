@@ -1,5 +1,6 @@
 #include "io.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,29 +96,45 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+int writeAll(int fd, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno != EINTR) return errno;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
 void writeFileAtomically(const std::string& path, std::string_view text) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string temp = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
   const auto failed = [&](int err) {
     return IoError("cannot write '" + path + "': " + std::strerror(err));
   };
+  struct stat existing {};
+  const bool exists = stat(path.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    // A device or pipe (/dev/null, a named pipe) is written in place, never replaced.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) throw failed(errno);
+    int err = writeAll(fd, text);
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) throw failed(err);
+    return;
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string temp = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) throw failed(errno);
   // mkstemp makes the file private; give it the mode a plain new file would have.
   const mode_t mask = umask(0);
   umask(mask);
-  struct stat existing {};
-  const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                         : (0666 & ~mask);
-  int err = 0;
-  for (std::size_t done = 0; done < text.size() && !err;) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno != EINTR) err = errno;
-    if (n > 0) done += static_cast<std::size_t>(n);
-  }
+  const mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
+  int err = writeAll(fd, text);
   if (!err && fchmod(fd, mode) != 0) err = errno;
-  if (!err && fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (!err && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
   if (err) {

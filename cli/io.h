@@ -43,6 +43,7 @@ std::string_view dropByteOrderMark(std::string_view text);
 
 // Replaces `path` with `text` through a temporary file in the same folder and a
 // rename, so a failure leaves any earlier file untouched and never half a file.
+// A path naming a device or pipe is written in place.
 void writeFileAtomically(const std::string& path, std::string_view text);
 
 // Writes `text` to standard output and flushes it.

@@ -1,5 +1,8 @@
 // `pagewright convert` as scripts use it: inputs, outputs, notes and exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -175,6 +178,22 @@ TEST_F(Convert, FailedRunsLeaveTheExistingPageWhole) {
 
   EXPECT_EQ(run({"doc.md"}).exitCode, 0);
   EXPECT_NE(read("doc.html").find("<!DOCTYPE html>"), std::string::npos);
+}
+
+// A pipe or device as output is written to, never replaced by a regular file.
+TEST_F(Convert, WritesIntoAPipeInPlace) {
+  write("doc.md", "# Doc\n");
+  const std::string fifo = (dir_ / "out.pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // holds the pipe open
+  ASSERT_GE(reader, 0);
+  const ProcessResult r = run({"doc.md", "-o", "out.pipe"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::string got(16, '\0');
+  EXPECT_EQ(::read(reader, got.data(), got.size()), 16);
+  EXPECT_EQ(got, "<!DOCTYPE html>\n");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(Convert, JsonOutcome) {
