@@ -291,3 +291,18 @@ TEST(SanitizeHtml, ArbitraryAndLargeInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's own `sanitize` option takes the same filter.
+TEST(SanitizeHtml, AsTheEngineSanitizer) {
+  pw::md::EngineOptions options;
+  options.render.safe = false;
+  options.sanitize = true;
+  options.sanitizer = [](std::string_view html) { return sanitizeHtml(html); };
+  const pw::md::Engine engine = pw::md::createMd(options);
+  EXPECT_EQ(engine.renderHtml("<img src=x onerror=alert(1)> [a](javascript:alert(1)) *b*\n"),
+            "<p><img src=\"x\" /> <a>a</a> <em>b</em></p>\n");
+}
+
+}  // namespace
