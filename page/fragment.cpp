@@ -17,7 +17,7 @@ namespace {
 using md::Node;
 
 constexpr md::KindSet kHeadingTextContainers{
-    md::T_EMPH,      md::T_STRONG,    md::T_LINK,      md::T_STRIKETHROUGH,
+    md::T_HEADING,   md::T_EMPH,      md::T_STRONG,    md::T_LINK,      md::T_STRIKETHROUGH,
     md::T_HIGHLIGHT, md::T_SUBSCRIPT, md::T_SUPERSCRIPT};
 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -302,6 +302,7 @@ Extensions defaultExtensions() {
 RenderedDocument renderFragment(const DocumentEntry& entry, const FragmentOptions& options) {
   checkEntry(entry, std::nullopt);
   checkExtras(options.extras);
+  checkLinks(options.links);
 
   md::Engine engine = md::createMd();
   for (const auto& extension : options.extras ? *options.extras : defaultExtensions()) {

@@ -127,7 +127,8 @@ void readLinks(const Json& options, LinkOptions& links) {
     links.unresolved = *text;
   }
   // JSON carries no functions.
-  if (const Json* resolve = member(*object, "resolve")) refuseOption("links.resolve", got(*resolve));
+  if (const Json* resolve = member(*object, "resolve"))
+    refuseOption("links.resolve", got(*resolve));
 }
 
 std::optional<TocSettings> readToc(const Json& toc) {
@@ -170,7 +171,8 @@ Extensions readExtras(const Json& extras) {
 
 BuildOptions buildOptionsFromJson(std::string_view json) {
   const Json parsed = Json::parse(json.begin(), json.end(), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) throwBadInput("options are not valid JSON", std::nullopt, std::nullopt);
+  if (parsed.is_discarded())
+    throwBadInput("options are not valid JSON", std::nullopt, std::nullopt);
   static const Json kEmpty = Json::object();
   const Json& options = parsed.is_object() ? parsed : kEmpty;
 

@@ -51,7 +51,9 @@ TEST(BuildOptionsFromJson, RefusesWithCodedErrors) {
   const std::string lang = "\"lang\" must be a BCP 47-like language tag";
   const std::string extras = "\"extras\" must be an array of { name, install }";
   const std::string levels = "\"toc.minLevel\" must be <= \"toc.maxLevel\"";
-  const auto invalid = [](const char* name) { return "invalid option \"" + std::string(name) + "\""; };
+  const auto invalid = [](const char* name) {
+    return "invalid option \"" + std::string(name) + "\"";
+  };
   const auto mustBeString = [](const char* name) {
     return "\"" + std::string(name) + "\" must be a string";
   };
@@ -134,8 +136,7 @@ TEST(BuildOptionsFromJson, RefusesWithCodedErrors) {
       {withDoc(R"("extras":"mdMath")"), kOption, extras, "extras", "mdMath"},
       {withDoc(R"("extras":{"name":"mdMath"})"), kOption, extras, "extras",
        RawJson{R"({"name":"mdMath"})"}},
-      {withDoc(R"("extras":["mdMath",1])"), kOption, extras, "extras",
-       RawJson{R"(["mdMath",1])"}},
+      {withDoc(R"("extras":["mdMath",1])"), kOption, extras, "extras", RawJson{R"(["mdMath",1])"}},
       {withDoc(R"("extras":[{"install":"x"}])"), kOption, extras, "extras",
        RawJson{R"([{"install":"x"}])"}},
       {withDoc(R"("extras":["mdNope"])"), kOption, extras, "extras", RawJson{R"(["mdNope"])"}},
@@ -145,8 +146,8 @@ TEST(BuildOptionsFromJson, RefusesWithCodedErrors) {
       {withDoc(R"("title":null)"), kOption, mustBeString("title"), "title", kNull},
       {withDoc(R"("css":{})"), kOption, mustBeString("css"), "css", RawJson{"{}"}},
       {withDoc(R"("notice":"x")"), kOption, invalid("notice"), "notice", "x"},
-      {withDoc(R"("notice":{"source":1})"), kOption, mustBeString("notice.source"),
-       "notice.source", 1.0},
+      {withDoc(R"("notice":{"source":1})"), kOption, mustBeString("notice.source"), "notice.source",
+       1.0},
       {withDoc(R"("notice":{"extra":false})"), kOption, mustBeString("notice.extra"),
        "notice.extra", RawJson{"false"}},
       {withDoc(R"("labels":null)"), kOption, invalid("labels"), "labels", kNull},
@@ -184,8 +185,7 @@ TEST(BuildOptionsFromJson, RefusesWithCodedErrors) {
     } catch (const ContractError& e) {
       const bool input = std::string(c.code) == kInput;
       EXPECT_EQ(e.code(), c.code);
-      EXPECT_EQ(e.message(),
-                (input ? "mdHtmlDocument: " : "mdHtmlDocument.build: ") + c.text);
+      EXPECT_EQ(e.message(), (input ? "mdHtmlDocument: " : "mdHtmlDocument.build: ") + c.text);
       EXPECT_EQ(describe(e.find(input ? "index" : "option")), describe(&c.first));
       EXPECT_EQ(describe(e.find(input ? "field" : "got")), describe(&c.second));
     }
@@ -258,12 +258,12 @@ TEST(BuildOptionsFromJson, DefaultsAndSwitches) {
   EXPECT_EQ(defaults.extras, std::nullopt);
   EXPECT_EQ(defaults.notice.source, std::nullopt);
 
-  const auto switched = buildOptionsFromJson(withDoc(
-      R"("toc":false,"extras":[],"classification":{})"));
+  const auto switched =
+      buildOptionsFromJson(withDoc(R"("toc":false,"extras":[],"classification":{})"));
   EXPECT_EQ(switched.toc, std::nullopt);
   ASSERT_TRUE(switched.extras);
   EXPECT_TRUE(switched.extras->empty());  // an empty list replaces the default set
-  ASSERT_TRUE(switched.classification);  // present, though empty
+  ASSERT_TRUE(switched.classification);   // present, though empty
   EXPECT_EQ(switched.classification->label, std::nullopt);
 
   const auto many = buildOptionsFromJson(withDoc(R"("toc":{"minHeadings":1e12,"maxLevel":6})"));
@@ -289,8 +289,8 @@ TEST(BuildOptionsFromJson, DeeplyNestedValue) {
 TEST(OptionChecks, LanguageTags) {
   for (const char* tag : {"en", "fra", "EN", "en-GB", "zh-Hant-TW", "en-12345678", "de-1996"})
     EXPECT_TRUE(pw::page::isLanguageTag(tag)) << tag;
-  for (const char* tag : {"", "e", "abcd", "en-", "-en", "en--gb", "en-123456789", "en_GB",
-                          "en-G B", "1a", "en-gb-"})
+  for (const char* tag :
+       {"", "e", "abcd", "en-", "-en", "en--gb", "en-123456789", "en_GB", "en-G B", "1a", "en-gb-"})
     EXPECT_FALSE(pw::page::isLanguageTag(tag)) << tag;
 }
 
