@@ -94,11 +94,7 @@ page::BuildOptions pageRequest(const std::vector<Document>& documents,
 
 std::string fileName(const std::vector<Document>& documents, std::string_view title) {
   if (documents.size() == 1) {
-    std::string_view name = documents.front().path;
-    // The last extension: a final "." and at least one character that is not ".", "/" or "\".
-    const auto cut = name.find_last_of("./\\");
-    if (cut != std::string_view::npos && name[cut] == '.' && cut + 1 < name.size())
-      name = name.substr(0, cut);
+    const std::string_view name = page::withoutExtension(documents.front().path);
     return std::string(name.empty() ? "documents" : name) + ".html";
   }
   if (documents.size() > 1) {

@@ -127,6 +127,9 @@ RenderedDocument renderFragment(const DocumentEntry& entry, const FragmentOption
 std::string normalizePath(std::string_view path);
 std::string documentId(std::string_view path);
 std::string baseName(std::string_view path);
+// `path` without its last extension: a final "." followed by one or more
+// characters other than ".", "/" and "\".
+std::string_view withoutExtension(std::string_view path);
 
 // ---------------------------------------------------------------------------
 // Themes

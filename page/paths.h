@@ -8,8 +8,5 @@ namespace pw::page {
 
 // Everything before the last slash; "" without one.
 std::string_view directoryOf(std::string_view path);
-// `path` without its last extension: a final "." followed by one or more
-// characters other than ".", "/" and "\".
-std::string_view withoutExtension(std::string_view path);
 
 }  // namespace pw::page
