@@ -344,7 +344,13 @@ struct Sanitizer {
       std::size_t j = skipSpaces(s, p + 1);
       const bool closing = j < s.size() && s[j] == '/';
       if (closing) ++j;
-      if (j >= s.size() || !isAsciiLetter(s[j])) continue;
+      if (j >= s.size() || !isAsciiLetter(s[j])) {
+        // Kept raw, this `<` could open a tag with the text after a dropped tag.
+        out.append(s.substr(i, p - i));
+        out += "&lt;";
+        i = p + 1;
+        continue;
+      }
       const std::size_t nameStart = j;
       while (j < s.size() && (isAsciiLetter(s[j]) || isAsciiDigit(s[j]) || s[j] == '-')) ++j;
       const std::size_t gt = noMoreGt ? std::string_view::npos : s.find('>', j);

@@ -67,8 +67,14 @@ TEST(SanitizeHtml, DefaultOptions) {
       {"<span data-x=1 style=\"color:red\" v-if=a ng-click=b>", "<span>"},
       // Comments and stray angle brackets.
       {"a<!-- <p> -->b", "ab"},
-      {"a<!-- x", "a<!-- x"},
-      {"1 < 2 > 0 <3", "1 < 2 > 0 <3"},
+      // A '<' that opens no tag is written as an entity: kept raw, it could join the
+      // text after a dropped tag into a new tag.
+      {"a<!-- x", "a&lt;!-- x"},
+      {"1 < 2 > 0 <3", "1 &lt; 2 > 0 &lt;3"},
+      {"<<x>script>alert(1)<</x>/script>", "&lt;script>alert(1)&lt;/script>"},
+      {"<<x>img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)>"},
+      {"</<x>p onclick=x>", "&lt;/p onclick=x>"},
+      {"< <x>script>", "&lt; script>"},
       // Tags that never reach their '>' cannot be left open.
       {"<p>t</p><img src=x onerror=alert(1) ", "<p>t</p>&lt;img src=x onerror=alert(1) "},
   };
