@@ -199,27 +199,68 @@ std::vector<int> pairHeadings(std::string_view html, const std::vector<HtmlHeadi
   return pairs;
 }
 
-// Appends `segment` with every ` id="X"` and ` href="#X"` moved into the prefix.
+bool isTagNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+bool isAttributeNameChar(char c) {
+  return isTagNameChar(c) || c == '_' || c == ':' || c == '.';
+}
+bool sameNoCase(std::string_view a, std::string_view lower) {
+  if (a.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Appends `segment` with every id and every in-page href ("#X") of its tags moved
+// into the prefix. Attributes are read as the sanitiser will read them (any case,
+// any quoting), so no spelling of an id escapes the document's namespace.
 void appendPrefixed(std::string_view segment, const std::string& prefix,
                     const std::unordered_map<std::string, std::string>& renamed,
                     std::string& out) {
-  constexpr std::string_view kId = " id=\"", kHref = " href=\"#";
   std::size_t copied = 0;
-  std::size_t id = segment.find(kId), href = segment.find(kHref);
-  while (id != std::string_view::npos || href != std::string_view::npos) {
-    const bool isId = id < href;
-    const std::size_t at = isId ? id : href;
-    const std::size_t valueStart = at + (isId ? kId.size() : kHref.size());
-    const std::size_t valueEnd = segment.find('"', valueStart);
-    if (valueEnd == std::string_view::npos) break;
-    out.append(segment, copied, valueStart - copied);
-    out += prefix;
-    const std::string_view value = segment.substr(valueStart, valueEnd - valueStart);
-    const auto it = isId || renamed.empty() ? renamed.end() : renamed.find(std::string(value));
-    out += it == renamed.end() ? value : std::string_view(it->second);
-    copied = valueEnd;
-    if (id < valueEnd) id = segment.find(kId, valueEnd);
-    if (href < valueEnd) href = segment.find(kHref, valueEnd);
+  for (std::size_t lt = segment.find('<'); lt != std::string_view::npos;
+       lt = segment.find('<', lt + 1)) {
+    std::size_t i = lt + 1;
+    if (i >= segment.size() || !isTagNameChar(segment[i])) continue;
+    while (i < segment.size() && isTagNameChar(segment[i])) ++i;
+    const std::size_t gt = segment.find('>', i);
+    if (gt == std::string_view::npos) break;
+    while (i < gt) {
+      if (!isAttributeNameChar(segment[i])) {
+        ++i;
+        continue;
+      }
+      const std::size_t nameStart = i;
+      while (i < gt && isAttributeNameChar(segment[i])) ++i;
+      const std::string_view name = segment.substr(nameStart, i - nameStart);
+      std::size_t j = i;
+      while (j < gt && isSpace(segment[j])) ++j;
+      if (j >= gt || segment[j] != '=') continue;
+      ++j;
+      while (j < gt && isSpace(segment[j])) ++j;
+      const char quote = j < gt && (segment[j] == '"' || segment[j] == '\'') ? segment[j] : 0;
+      const std::size_t valueStart = quote ? j + 1 : j;
+      std::size_t valueEnd = valueStart;
+      while (valueEnd < gt && (quote ? segment[valueEnd] != quote : !isSpace(segment[valueEnd]))) {
+        ++valueEnd;
+      }
+      i = quote && valueEnd < gt ? valueEnd + 1 : valueEnd;
+      const bool isId = sameNoCase(name, "id");
+      const bool isLocalHref = sameNoCase(name, "href") && valueStart < valueEnd &&
+                               segment[valueStart] == '#';
+      if (!isId && !isLocalHref) continue;
+      const std::size_t idStart = isId ? valueStart : valueStart + 1;
+      out.append(segment, copied, idStart - copied);
+      out += prefix;
+      const std::string_view value = segment.substr(idStart, valueEnd - idStart);
+      const auto it = isId || renamed.empty() ? renamed.end() : renamed.find(std::string(value));
+      out += it == renamed.end() ? value : std::string_view(it->second);
+      copied = valueEnd;
+    }
+    lt = gt;
   }
   out.append(segment, copied);
 }

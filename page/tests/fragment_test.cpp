@@ -182,6 +182,9 @@ TEST(PageFragmentIds, PrefixMovesEveryIdIntoTheDocument) {
                                       "## Setup\n\n"
                                       "See [setup](#setup) and a note.[^n]\n\n"
                                       "<div id=\"box\">raw</div>\n\n"
+                                      "<p><span id='q1'>a</span><span ID=\"q2\">b</span>"
+                                      "<span id=q3>c</span><span id = \"q4\">d</span>"
+                                      "<a href='#setup'>e</a></p>\n\n"
                                       "[^n]: The note.\n",
                                       options);
   EXPECT_EQ(doc.id, "doc");
@@ -194,6 +197,10 @@ TEST(PageFragmentIds, PrefixMovesEveryIdIntoTheDocument) {
            "<li id=\"doc--fn-n\">",
            "<a href=\"#doc--fnref-n\"",
            "<div id=\"doc--box\">",
+           // Every spelling of an id, as the sanitiser reads it.
+           "<span id=\"doc--q1\">a</span><span id=\"doc--q2\">b</span>"
+           "<span id=\"doc--q3\">c</span><span id=\"doc--q4\">d</span>"
+           "<a href=\"#doc--setup\">e</a>",
        }) {
     EXPECT_TRUE(contains(doc.html, piece)) << piece << "\nin:\n" << doc.html;
   }
