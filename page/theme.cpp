@@ -129,6 +129,9 @@ constexpr Rule kContent[] = {
     {"div.md-body p", "margin: 0 0 1em;"},
     {"div.md-body a", "color: var(--md-accent); text-decoration: underline;"},
     {"div.md-body a:hover", "text-decoration: none;"},
+    // Dead links and aligned cells must win over the general link and cell rules.
+    {"div.md-body a.md-dead-link",
+     "color: var(--md-muted); text-decoration: underline dashed; cursor: help;"},
     {"div.md-body blockquote",
      "margin: 0 0 1em; padding: 4px 16px; border-left: 3px solid var(--md-accent); "
      "color: var(--md-muted); background: var(--md-accent-soft);"},
@@ -137,6 +140,8 @@ constexpr Rule kContent[] = {
     {"div.md-body th, div.md-body td",
      "border: 1px solid var(--md-line); padding: 6px 10px; text-align: left;"},
     {"div.md-body th", "background: var(--md-code-bg); font-weight: 600;"},
+    {"div.md-body th[align=\"center\"], div.md-body td[align=\"center\"]", "text-align: center;"},
+    {"div.md-body th[align=\"right\"], div.md-body td[align=\"right\"]", "text-align: right;"},
     {"div.md-body code",
      "font-family: var(--md-mono); font-size: .9em; background: var(--md-code-bg); "
      "padding: .1em .35em; border-radius: 4px;"},
