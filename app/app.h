@@ -46,10 +46,10 @@ struct BuildOutcome {
 extern const std::string_view kNoticeLine;
 
 // The page builder request: fields left out when blank, as the converter sends them.
-page::BuildOptions pageRequest(const std::vector<Document>& documents,
-                               const BuildSettings& settings);
+// Documents are taken by value: a caller done with them moves them in, uncopied.
+page::BuildOptions pageRequest(std::vector<Document> documents, const BuildSettings& settings);
 // The page, or the error as data; never throws.
-BuildOutcome build(const std::vector<Document>& documents, const BuildSettings& settings);
+BuildOutcome build(std::vector<Document> documents, const BuildSettings& settings);
 
 // The name the page is saved under, ending in ".html".
 std::string fileName(const std::vector<Document>& documents, std::string_view title);

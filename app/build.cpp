@@ -7,14 +7,15 @@
 
 namespace pw::app {
 
-BuildOutcome build(const std::vector<Document>& documents, const BuildSettings& settings) {
+BuildOutcome build(std::vector<Document> documents, const BuildSettings& settings) {
   BuildOutcome outcome;
   try {
-    auto result = page::build(pageRequest(documents, settings));
+    std::string name = fileName(documents, settings.title);
+    auto result = page::build(pageRequest(std::move(documents), settings));
     outcome.html = std::move(result.html);
     outcome.documents = std::move(result.documents);
     outcome.warnings = std::move(result.warnings);
-    outcome.fileName = fileName(documents, settings.title);
+    outcome.fileName = std::move(name);
     outcome.ok = true;
   } catch (const md::MdError& error) {
     outcome = {};

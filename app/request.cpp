@@ -69,12 +69,11 @@ bool sourceHoldsDiagram(std::string_view s) {
 
 }  // namespace
 
-page::BuildOptions pageRequest(const std::vector<Document>& documents,
-                               const BuildSettings& settings) {
+page::BuildOptions pageRequest(std::vector<Document> documents, const BuildSettings& settings) {
   page::BuildOptions request;
   request.documents.reserve(documents.size());
-  for (const auto& document : documents)
-    request.documents.push_back({document.path, document.source, std::nullopt});
+  for (auto& document : documents)
+    request.documents.push_back({std::move(document.path), std::move(document.source), std::nullopt});
   if (!isBlank(settings.theme)) request.theme = settings.theme;
   request.title = trimmedUnlessBlank(settings.title);
   if (auto lang = trimmedUnlessBlank(settings.lang)) request.lang = std::move(*lang);

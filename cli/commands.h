@@ -19,5 +19,6 @@ std::string_view versionLine();
 
 int runConvert(std::span<const std::string_view> args);
 int runRender(std::span<const std::string_view> args);
+int runDiagram(std::span<const std::string_view> args);
 
 }  // namespace pw::cli

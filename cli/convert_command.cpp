@@ -76,10 +76,11 @@ std::string documentText(std::string_view bytes) {
   return md::unicode::isValidUtf8(bytes) ? std::string(bytes) : md::unicode::toValidUtf8(bytes);
 }
 
-std::string readNamed(std::string_view path) {
+// The file's text as a document, read once.
+std::string readDocument(std::string_view path) {
   try {
     Input input(path);
-    return std::string(input.text());
+    return documentText(input.text());
   } catch (const IoError& e) {
     throw UnreadableInput(e.what());
   }
@@ -121,11 +122,11 @@ std::vector<app::Document> gatherDocuments(const std::vector<std::string_view>& 
   documents.reserve(sources.size());
   for (const Source& s : sources) {
     if (!s.file) {
-      documents.push_back({"stdin.md", documentText(readNamed("-"))});
+      documents.push_back({"stdin.md", readDocument("-")});
       continue;
     }
     documents.push_back({s.file->lexically_relative(common).generic_string(),
-                         documentText(readNamed(s.file->string()))});
+                         readDocument(s.file->string())});
   }
   return documents;
 }
@@ -217,12 +218,12 @@ int runConvert(std::span<const std::string_view> args) {
     throw UsageError("--json and '-o -' both need standard output; choose one");
   }
 
-  const std::vector<app::Document> documents = gatherDocuments(parsed.operands);
+  std::vector<app::Document> documents = gatherDocuments(parsed.operands);
   s.tocLabel = app::tocLabel(s.lang, "en");
   s.css = app::widthCss(a.width);
-  if (a.cssFile) s.css += readNamed(*a.cssFile);
+  if (a.cssFile) s.css += readDocument(*a.cssFile);
 
-  const app::BuildOutcome outcome = app::build(documents, s);
+  const app::BuildOutcome outcome = app::build(std::move(documents), s);
   if (a.json) writeOutput(outcomeJson(outcome));
   if (!outcome.ok) {
     if (!a.json) {

@@ -1,8 +1,8 @@
 // pagewright <command> [options]
 //
-// Exit codes: 0 done, 1 conversion failed (or, for render, input unreadable),
-// 2 usage error, 3 warnings under --strict, 4 a named input unreadable; the
-// message goes on one line of standard error.
+// Exit codes: 0 done, 1 conversion failed (or, for render, input unreadable; for
+// diagram, nothing drawn), 2 usage error, 3 warnings under --strict, 4 a named input
+// unreadable; the message goes on one line of standard error.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -20,6 +20,7 @@ namespace {
 constexpr Command kCommands[] = {
     {"convert", "Markdown files to one self-contained HTML page", runConvert},
     {"render", "Markdown to an HTML fragment", runRender},
+    {"diagram", "one diagram source to SVG", runDiagram},
 };
 
 std::string generalUsage() {
