@@ -290,7 +290,9 @@ struct Sanitizer {
     bool appendRel = false;
     std::string rel;
     if (tag == "a" && rawHref && rawTarget) {
-      const std::string_view href = md::unicode::trim(*rawHref);
+      // Judged on the address as written out, which is what the browser will follow.
+      std::string href;
+      appendCleanValue(href, *rawHref);
       std::string target;
       md::unicode::appendLower(target, md::unicode::trim(*rawTarget));
       const bool external =

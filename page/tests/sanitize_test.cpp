@@ -40,6 +40,9 @@ TEST(SanitizeHtml, DefaultOptions) {
        "<a href=\"https://x.org\" target=\"_blank\" rel=\"noopener noreferrer\">t</a>"},
       {"<a rel=\"NoFollow\" href=\"https://x.org\" target=\"_blank\">t</a>",
        "<a href=\"https://x.org\" target=\"_blank\" rel=\"nofollow noopener noreferrer\">t</a>"},
+      // The address as written out decides, not the raw one with characters dropped later.
+      {"<a href=\"https:<//x.org\" target=\"tOp\">t</a>",
+       "<a href=\"https://x.org\" target=\"tOp\" rel=\"noopener noreferrer\">t</a>"},
       {"<a href=\"https://x.org\" target=\"win\" rel=\"noopener\">t</a>",
        "<a href=\"https://x.org\" target=\"win\" rel=\"noopener noreferrer\">t</a>"},
       {"<a href=\"https://x.org\" target=\"_blank\" rel=\"noreferrer noopener\">t</a>",
