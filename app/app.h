@@ -2,6 +2,7 @@
 // builder call; plus the interface texts that every face of the program shares.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,14 +43,35 @@ struct BuildOutcome {
   } error;  // when not ok
 };
 
+// The diagram engine as the build sees it: one call of its container replacement.
+// Kept behind a function so that the page builder never depends on the engine,
+// which the web front end loads only when a document needs it.
+struct DiagramWarning {
+  std::string code;
+  std::string detail;
+};
+struct DiagramReplacement {
+  std::string html;
+  std::vector<DiagramWarning> warnings;
+};
+using DiagramEngine = std::function<DiagramReplacement(std::string_view containerHtml,
+                                                       std::string_view idPrefix)>;
+
 // The line every page built by the converter carries in its notice.
 extern const std::string_view kNoticeLine;
 
 // The page builder request: fields left out when blank, as the converter sends them.
 // Documents are taken by value: a caller done with them moves them in, uncopied.
 page::BuildOptions pageRequest(std::vector<Document> documents, const BuildSettings& settings);
-// The page, or the error as data; never throws.
-BuildOutcome build(std::vector<Document> documents, const BuildSettings& settings);
+// The page, or the error as data; never throws. With a diagram engine, the page's
+// diagram code blocks are replaced by their drawings.
+BuildOutcome build(std::vector<Document> documents, const BuildSettings& settings,
+                   const DiagramEngine& diagrams = {});
+// Each `<pre><code class="language-mermaid">` block of a built page replaced by its
+// drawing, numbered across the page; warnings name the document (by `paths`, in page
+// order) that holds the block. A block that draws nothing stays byte for byte.
+std::string diagramPass(std::string_view html, const std::vector<std::string>& paths,
+                        const DiagramEngine& diagrams, std::vector<page::Warning>& warnings);
 
 // The name the page is saved under, ending in ".html".
 std::string fileName(const std::vector<Document>& documents, std::string_view title);

@@ -7,14 +7,22 @@
 
 namespace pw::app {
 
-BuildOutcome build(std::vector<Document> documents, const BuildSettings& settings) {
+BuildOutcome build(std::vector<Document> documents, const BuildSettings& settings,
+                   const DiagramEngine& diagrams) {
   BuildOutcome outcome;
   try {
     std::string name = fileName(documents, settings.title);
     auto result = page::build(pageRequest(std::move(documents), settings));
-    outcome.html = std::move(result.html);
-    outcome.documents = std::move(result.documents);
     outcome.warnings = std::move(result.warnings);
+    if (diagrams) {
+      std::vector<std::string> paths;
+      paths.reserve(result.documents.size());
+      for (const page::RenderedDocument& d : result.documents) paths.push_back(d.path);
+      outcome.html = diagramPass(result.html, paths, diagrams, outcome.warnings);
+    } else {
+      outcome.html = std::move(result.html);
+    }
+    outcome.documents = std::move(result.documents);
     outcome.fileName = std::move(name);
     outcome.ok = true;
   } catch (const md::MdError& error) {

@@ -11,6 +11,7 @@
 #include "app.h"
 #include "args.h"
 #include "commands.h"
+#include "diagram.h"
 #include "io.h"
 #include "unicode.h"
 
@@ -26,7 +27,19 @@ struct ConvertArgs {
   std::optional<std::string> output;
   bool strict = false;
   bool json = false;
+  bool diagrams = true;
 };
+
+app::DiagramReplacement drawDiagrams(std::string_view containerHtml, std::string_view idPrefix) {
+  diagram::RenderOptions options;
+  options.idPrefix = std::string(idPrefix);
+  diagram::Replaced replaced = diagram::replaceMermaidContainers(containerHtml, options);
+  app::DiagramReplacement out{std::move(replaced.html), {}};
+  for (diagram::Diagnostic& d : replaced.warnings) {
+    out.warnings.push_back({std::move(d.code), std::move(d.detail)});
+  }
+  return out;
+}
 
 bool isMarkdownName(const fs::path& file) {
   std::string ext = file.extension().string();
@@ -200,6 +213,8 @@ int runConvert(std::span<const std::string_view> args) {
       {"--date", "TEXT", "document stamp date", [&](std::string_view v) {
          s.classification.date = v;
        }},
+      {"--no-diagrams", "", "leave diagram blocks as code instead of drawing them",
+       [&](std::string_view) { a.diagrams = false; }},
       {"--css", "FILE", "style sheet appended to the page's own",
        [&](std::string_view v) { a.cssFile = std::string(v); }},
       {"--strict", "", "fail (exit 3) when the build has notes", [&](std::string_view) {
@@ -221,9 +236,11 @@ int runConvert(std::span<const std::string_view> args) {
   std::vector<app::Document> documents = gatherDocuments(parsed.operands);
   s.tocLabel = app::tocLabel(s.lang, "en");
   s.css = app::widthCss(a.width);
+  if (a.diagrams) s.css += app::diagramCss(documents);
   if (a.cssFile) s.css += readDocument(*a.cssFile);
 
-  const app::BuildOutcome outcome = app::build(std::move(documents), s);
+  const app::BuildOutcome outcome =
+      app::build(std::move(documents), s, a.diagrams ? drawDiagrams : app::DiagramEngine());
   if (a.json) writeOutput(outcomeJson(outcome));
   if (!outcome.ok) {
     if (!a.json) {

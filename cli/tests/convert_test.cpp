@@ -180,6 +180,26 @@ TEST_F(Convert, FailedRunsLeaveTheExistingPageWhole) {
   EXPECT_NE(read("doc.html").find("<!DOCTYPE html>"), std::string::npos);
 }
 
+TEST_F(Convert, DrawsDiagramBlocksUnlessAsked) {
+  write("d.md", "# D\n\n```mermaid\npie\n  \"a\" : 1\n  \"b\" : 2\n```\n\n```mermaid\nnot a diagram\n```\n");
+  write("plain.md", "# P\n");
+  const ProcessResult drawn = run({"d.md", "-o", "-"});
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+  EXPECT_NE(drawn.out.find("<div class=\"zel-diagram-host\"><svg"), std::string::npos);
+  EXPECT_NE(drawn.out.find("div.md-body .zel-diagram-host"), std::string::npos);
+  // What the engine cannot draw stays as code, with its note.
+  EXPECT_NE(drawn.out.find("<pre><code class=\"language-mermaid\">not a diagram"), std::string::npos);
+  EXPECT_EQ(drawn.err, "note: diagram/unknown-type \xC2\xB7 d.md \xC2\xB7 diagram 2: not\n");
+
+  const ProcessResult code = run({"d.md", "--no-diagrams", "-o", "-"});
+  ASSERT_EQ(code.exitCode, 0) << code.err;
+  EXPECT_EQ(code.out.find("<svg"), std::string::npos);
+  EXPECT_EQ(code.out.find(".zel-diagram-host"), std::string::npos);
+
+  const ProcessResult none = run({"plain.md", "-o", "-"});
+  EXPECT_EQ(none.out.find(".zel-diagram-host"), std::string::npos);
+}
+
 // A pipe or device as output is written to, never replaced by a regular file.
 TEST_F(Convert, WritesIntoAPipeInPlace) {
   write("doc.md", "# Doc\n");
