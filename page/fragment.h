@@ -10,7 +10,7 @@ namespace pw::page {
 // Raises "md/document-bad-input" for an entry without a path.
 void checkEntry(const DocumentEntry& entry, std::optional<double> index);
 
-// The extras, or the default set; raises for a missing extension.
+// Raises "md/document-bad-option" when a given extension is null.
 void checkExtras(const std::optional<Extensions>& extras);
 
 }  // namespace pw::page
