@@ -1,0 +1,447 @@
+#include "layout/order.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace pw::diagram::layout {
+
+namespace {
+
+using Adjacency = std::vector<std::vector<int>>;
+
+int vertexCount(const Layers& layers) {
+  int n = 0;
+  for (const auto& layer : layers)
+    for (int v : layer) n = std::max(n, v + 1);
+  return n;
+}
+
+// Crossings between `upper` and `lower`; `pos` holds the lower positions and is
+// left as it was found (all -1) for the next call.
+long long countPair(const std::vector<int>& upper, const std::vector<int>& lower,
+                    const Adjacency& down, std::vector<int>& pos, std::vector<int>& tree,
+                    std::vector<int>& scratch) {
+  if (upper.empty() || lower.empty()) return 0;
+  for (std::size_t i = 0; i < lower.size(); ++i) pos[lower[i]] = static_cast<int>(i);
+  std::size_t first = 1;
+  while (first < lower.size()) first *= 2;
+  tree.assign(2 * first - 1, 0);
+  --first;
+  long long total = 0;
+  for (int u : upper) {
+    if (u < 0 || static_cast<std::size_t>(u) >= down.size()) continue;
+    scratch.clear();
+    for (int w : down[u])
+      if (w >= 0 && static_cast<std::size_t>(w) < pos.size() && pos[w] >= 0)
+        scratch.push_back(pos[w]);
+    std::sort(scratch.begin(), scratch.end());
+    for (int p : scratch) {
+      std::size_t index = static_cast<std::size_t>(p) + first;
+      ++tree[index];
+      while (index > 0) {
+        if (index % 2 == 1) total += tree[index + 1];
+        index = (index - 1) / 2;
+        ++tree[index];
+      }
+    }
+  }
+  for (int v : lower) pos[v] = -1;
+  return total;
+}
+
+long long countAll(const Layers& layers, const Adjacency& down, std::vector<int>& pos) {
+  std::vector<int> tree, scratch;
+  long long total = 0;
+  for (std::size_t i = 0; i + 1 < layers.size(); ++i)
+    total += countPair(layers[i], layers[i + 1], down, pos, tree, scratch);
+  return total;
+}
+
+// Sorts one layer at a time by barycenters while keeping clusters contiguous.
+class LayerSorter {
+ public:
+  LayerSorter(int n, const std::vector<int>& clusterOf, const std::vector<int>& borderOf,
+              const std::vector<int>& parent, const std::vector<double>& clusterRank)
+      : clusterOf_(clusterOf),
+        borderOf_(borderOf),
+        parent_(parent),
+        clusterRank_(clusterRank),
+        nodeOf_(parent.size(), -1),
+        bc_(static_cast<std::size_t>(n), 0.0),
+        hasBc_(static_cast<std::size_t>(n), 0) {}
+
+  // Barycenters are read from bc()/hasBc() for the layer's vertices; `pos`
+  // holds every vertex's current position and is updated for this layer.
+  std::vector<double>& bc() { return bc_; }
+  std::vector<char>& hasBc() { return hasBc_; }
+
+  void sort(std::vector<int>& layer, std::vector<int>& pos, bool biasRight) {
+    build(layer);
+    summarize(pos);
+    for (int k : bfs_) sortNode(k, pos, biasRight);
+    writeOut(layer);
+    for (std::size_t i = 0; i < layer.size(); ++i) pos[layer[i]] = static_cast<int>(i);
+    for (int c : touched_) nodeOf_[c] = -1;
+  }
+
+ private:
+  struct Node {
+    int parent = -1;
+    std::vector<int> entries;  // vertex v >= 0, child node k as -1 - k
+    std::vector<int> left, right;
+    double sum = 0;
+    int count = 0;
+    int minPos = 0;
+  };
+  struct Item {
+    int code;
+    int pos;
+    bool has;
+    double bc;
+  };
+
+  int newNode(int parentNode) {
+    if (used_ == nodes_.size()) nodes_.emplace_back();
+    Node& node = nodes_[used_];
+    node.parent = parentNode;
+    node.entries.clear();
+    node.left.clear();
+    node.right.clear();
+    return static_cast<int>(used_++);
+  }
+
+  // Node of cluster c, creating it and any missing ancestors.
+  int nodeFor(int c) {
+    if (nodeOf_[c] >= 0) return nodeOf_[c];
+    chain_.clear();
+    int top = c;
+    while (top >= 0 && nodeOf_[top] < 0) {
+      chain_.push_back(top);
+      top = parent_[top];
+    }
+    int above = top < 0 ? 0 : nodeOf_[top];
+    for (std::size_t i = chain_.size(); i-- > 0;) {
+      int k = newNode(above);
+      nodeOf_[chain_[i]] = k;
+      nodeCluster_.resize(std::max(nodeCluster_.size(), static_cast<std::size_t>(k) + 1));
+      nodeCluster_[k] = chain_[i];
+      touched_.push_back(chain_[i]);
+      nodes_[above].entries.push_back(-1 - k);
+      above = k;
+    }
+    return nodeOf_[c];
+  }
+
+  void build(const std::vector<int>& layer) {
+    used_ = 0;
+    touched_.clear();
+    newNode(-1);
+    for (int v : layer) {
+      int c = clusterOf_[v];
+      if (c < 0) {
+        nodes_[0].entries.push_back(v);
+        continue;
+      }
+      Node& node = nodes_[nodeFor(c)];
+      int b = borderOf_[v];
+      (b == 1 ? node.left : b == 2 ? node.right : node.entries).push_back(v);
+    }
+    bfs_.assign(1, 0);
+    for (std::size_t i = 0; i < bfs_.size(); ++i)
+      for (int e : nodes_[bfs_[i]].entries)
+        if (e < 0) bfs_.push_back(-1 - e);
+  }
+
+  void summarize(const std::vector<int>& pos) {
+    for (std::size_t i = bfs_.size(); i-- > 0;) {
+      Node& node = nodes_[bfs_[i]];
+      double sum = 0;
+      int count = 0;
+      int minPos = -1;
+      auto lower = [&minPos](int p) { minPos = (minPos < 0 || p < minPos) ? p : minPos; };
+      for (int e : node.entries) {
+        if (e >= 0) {
+          lower(pos[e]);
+          if (hasBc_[e]) sum += bc_[e], ++count;
+        } else {
+          const Node& child = nodes_[-1 - e];
+          lower(child.minPos);
+          sum += child.sum;
+          count += child.count;
+        }
+      }
+      for (const auto* borders : {&node.left, &node.right})
+        for (int v : *borders) lower(pos[v]);
+      if (count == 0)
+        for (const auto* borders : {&node.left, &node.right})
+          for (int v : *borders)
+            if (hasBc_[v]) sum += bc_[v], ++count;
+      node.sum = sum;
+      node.count = count;
+      node.minPos = minPos < 0 ? 0 : minPos;
+    }
+  }
+
+  void sortNode(int k, const std::vector<int>& pos, bool biasRight) {
+    std::vector<int>& entries = nodes_[k].entries;
+    if (entries.size() < 2) return;
+    items_.clear();
+    for (int e : entries) {
+      if (e >= 0) {
+        items_.push_back({e, pos[e], hasBc_[e] != 0, bc_[e]});
+      } else {
+        const Node& child = nodes_[-1 - e];
+        bool has = child.count > 0;
+        items_.push_back({e, child.minPos, has, has ? child.sum / child.count : 0.0});
+      }
+    }
+    std::sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
+      return a.pos != b.pos ? a.pos < b.pos : a.code < b.code;
+    });
+    sortable_.clear();
+    unsortable_.clear();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      items_[i].pos = static_cast<int>(i);  // renumbered
+      (items_[i].has ? sortable_ : unsortable_).push_back(items_[i]);
+    }
+    std::sort(sortable_.begin(), sortable_.end(), [biasRight](const Item& a, const Item& b) {
+      if (a.bc != b.bc) return a.bc < b.bc;
+      return biasRight ? a.pos > b.pos : a.pos < b.pos;
+    });
+    entries.clear();
+    std::size_t next = 0;
+    auto takeFixed = [&] {
+      while (next < unsortable_.size() &&
+             static_cast<std::size_t>(unsortable_[next].pos) <= entries.size())
+        entries.push_back(unsortable_[next++].code);
+    };
+    for (const Item& item : sortable_) {
+      takeFixed();
+      entries.push_back(item.code);
+    }
+    takeFixed();
+    while (next < unsortable_.size()) entries.push_back(unsortable_[next++].code);
+
+    // Sibling clusters keep one left-to-right order in every layer.
+    slots_.clear();
+    for (int e : entries)
+      if (e < 0) slots_.push_back(e);
+    if (slots_.size() < 2) return;
+    std::sort(slots_.begin(), slots_.end(), [this](int a, int b) {
+      int ca = nodeCluster_[-1 - a], cb = nodeCluster_[-1 - b];
+      if (clusterRank_[ca] != clusterRank_[cb]) return clusterRank_[ca] < clusterRank_[cb];
+      return ca < cb;
+    });
+    std::size_t s = 0;
+    for (int& e : entries)
+      if (e < 0) e = slots_[s++];
+  }
+
+  void writeOut(std::vector<int>& layer) {
+    layer.clear();
+    stack_.clear();
+    stack_.push_back({0, 0});
+    for (int v : nodes_[0].left) layer.push_back(v);
+    while (!stack_.empty()) {
+      auto& [k, i] = stack_.back();
+      const Node& node = nodes_[k];
+      if (i == node.entries.size()) {
+        layer.insert(layer.end(), node.right.begin(), node.right.end());
+        stack_.pop_back();
+        continue;
+      }
+      int e = node.entries[i++];
+      if (e >= 0) {
+        layer.push_back(e);
+      } else {
+        int child = -1 - e;
+        layer.insert(layer.end(), nodes_[child].left.begin(), nodes_[child].left.end());
+        stack_.push_back({child, 0});
+      }
+    }
+  }
+
+  const std::vector<int>& clusterOf_;
+  const std::vector<int>& borderOf_;
+  const std::vector<int>& parent_;
+  const std::vector<double>& clusterRank_;
+  std::vector<int> nodeOf_;       // cluster -> node in the current layer, or -1
+  std::vector<int> nodeCluster_;  // node -> cluster
+  std::vector<int> touched_, chain_, bfs_, slots_;
+  std::vector<Node> nodes_;
+  std::size_t used_ = 0;
+  std::vector<Item> items_, sortable_, unsortable_;
+  std::vector<std::pair<int, std::size_t>> stack_;
+  std::vector<double> bc_;
+  std::vector<char> hasBc_;
+};
+
+// Cluster parents with out-of-range references and cycles cut.
+std::vector<int> cleanParents(const std::vector<int>& given) {
+  const int count = static_cast<int>(given.size());
+  std::vector<int> parent(given);
+  for (int& p : parent)
+    if (p < 0 || p >= count) p = -1;
+  std::vector<char> state(given.size(), 0);  // 0 new, 1 on the current path, 2 done
+  std::vector<int> path;
+  for (int c = 0; c < count; ++c) {
+    path.clear();
+    int x = c;
+    while (x >= 0 && state[x] == 0) {
+      state[x] = 1;
+      path.push_back(x);
+      x = parent[x];
+    }
+    if (x >= 0 && state[x] == 1) parent[path.back()] = -1;
+    for (int y : path) state[y] = 2;
+  }
+  return parent;
+}
+
+}  // namespace
+
+Layers initialOrder(const std::vector<int>& rank, const Adjacency& down) {
+  const int n = static_cast<int>(rank.size());
+  int top = -1;
+  for (int r : rank) top = std::max(top, std::max(r, 0));
+  Layers layers(static_cast<std::size_t>(top + 1));
+  std::vector<int> starts(static_cast<std::size_t>(n));
+  for (int v = 0; v < n; ++v) starts[v] = v;
+  auto rankOf = [&rank](int v) { return std::max(rank[v], 0); };
+  std::stable_sort(starts.begin(), starts.end(),
+                   [&](int a, int b) { return rankOf(a) < rankOf(b); });
+  std::vector<char> seen(static_cast<std::size_t>(n), 0);
+  std::vector<std::pair<int, std::size_t>> stack;
+  for (int s : starts) {
+    if (seen[s]) continue;
+    seen[s] = 1;
+    layers[rankOf(s)].push_back(s);
+    stack.push_back({s, 0});
+    while (!stack.empty()) {
+      auto& [v, i] = stack.back();
+      if (static_cast<std::size_t>(v) >= down.size() || i >= down[v].size()) {
+        stack.pop_back();
+        continue;
+      }
+      int w = down[v][i++];
+      if (w < 0 || w >= n || seen[w]) continue;
+      seen[w] = 1;
+      layers[rankOf(w)].push_back(w);
+      stack.push_back({w, 0});
+    }
+  }
+  return layers;
+}
+
+long long crossings(const Layers& layers, const Adjacency& down) {
+  std::vector<int> pos(static_cast<std::size_t>(vertexCount(layers)), -1);
+  return countAll(layers, down, pos);
+}
+
+OrderResult order(const OrderInput& input) {
+  OrderResult result;
+  Layers layers;
+  layers.reserve(input.layers.size());
+  for (const auto& given : input.layers) {
+    auto& layer = layers.emplace_back();
+    layer.reserve(given.size());
+    for (int v : given)
+      if (v >= 0) layer.push_back(v);
+  }
+  const int n = vertexCount(layers);
+  const std::size_t un = static_cast<std::size_t>(n);
+
+  const std::vector<int> parent = cleanParents(input.clusterParent);
+  const int clusterCount = static_cast<int>(parent.size());
+  std::vector<int> clusterOf(un, -1), borderOf(un, 0);
+  for (int v = 0; v < n && static_cast<std::size_t>(v) < input.cluster.size(); ++v) {
+    int c = input.cluster[v];
+    if (c >= 0 && c < clusterCount) clusterOf[v] = c;
+  }
+  for (int v = 0; v < n && static_cast<std::size_t>(v) < input.border.size(); ++v) {
+    int b = input.border[v];
+    if (clusterOf[v] >= 0 && (b == 1 || b == 2)) borderOf[v] = b;
+  }
+
+  // Mean relative position of each cluster's vertices (its descendants' too).
+  std::vector<double> clusterRank(parent.size(), 0.0);
+  {
+    std::vector<long long> count(parent.size(), 0);
+    for (const auto& layer : layers)
+      for (std::size_t i = 0; i < layer.size(); ++i) {
+        double at = (static_cast<double>(i) + 0.5) / static_cast<double>(layer.size());
+        for (int c = clusterOf[layer[i]]; c >= 0; c = parent[c]) clusterRank[c] += at, ++count[c];
+      }
+    for (std::size_t c = 0; c < parent.size(); ++c)
+      if (count[c] > 0) clusterRank[c] /= static_cast<double>(count[c]);
+  }
+
+  std::vector<int> pos(un, -1), layerOf(un, -1);
+  for (std::size_t l = 0; l < layers.size(); ++l)
+    for (std::size_t i = 0; i < layers[l].size(); ++i) {
+      pos[layers[l][i]] = static_cast<int>(i);
+      layerOf[layers[l][i]] = static_cast<int>(l);
+    }
+
+  LayerSorter sorter(n, clusterOf, borderOf, parent, clusterRank);
+  std::vector<double>& bc = sorter.bc();
+  std::vector<char>& hasBc = sorter.hasBc();
+
+  // Contiguity first: every vertex keeps its position as barycenter.
+  for (auto& layer : layers) {
+    for (int v : layer) bc[v] = pos[v], hasBc[v] = 1;
+    sorter.sort(layer, pos, false);
+  }
+
+  // countAll needs an all -1 array of its own.
+  std::vector<int> scratchPos(un, -1);
+  Layers best = layers;
+  long long bestCount = countAll(layers, input.down, scratchPos);
+
+  auto barycenters = [&](const std::vector<int>& layer, const Adjacency& adj, int from) {
+    for (int v : layer) {
+      double sum = 0;
+      int count = 0;
+      if (static_cast<std::size_t>(v) < adj.size())
+        for (int w : adj[v])
+          if (w >= 0 && w < n && layerOf[w] == from) sum += pos[w], ++count;
+      hasBc[v] = count > 0;
+      bc[v] = count > 0 ? sum / count : 0.0;
+    }
+  };
+
+  const int maxSweeps = std::max(input.maxSweeps, 0);
+  const int last = static_cast<int>(layers.size()) - 1;
+  int sweep = 0, sinceBest = 0;
+  while (bestCount > 0 && sinceBest < 4 && sweep < maxSweeps) {
+    const bool biasRight = sweep % 4 >= 2;
+    if (sweep % 2 == 0) {
+      for (int l = 1; l <= last; ++l) {
+        barycenters(layers[l], input.up, l - 1);
+        sorter.sort(layers[l], pos, biasRight);
+      }
+    } else {
+      for (int l = last - 1; l >= 0; --l) {
+        barycenters(layers[l], input.down, l + 1);
+        sorter.sort(layers[l], pos, biasRight);
+      }
+    }
+    ++sweep;
+    long long count = countAll(layers, input.down, scratchPos);
+    if (count < bestCount) {
+      bestCount = count;
+      best = layers;
+      sinceBest = 0;
+    } else {
+      ++sinceBest;
+    }
+  }
+
+  result.layers = std::move(best);
+  result.crossings = bestCount;
+  result.sweeps = sweep;
+  return result;
+}
+
+}  // namespace pw::diagram::layout
