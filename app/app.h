@@ -70,7 +70,7 @@ BuildOutcome build(std::vector<Document> documents, const BuildSettings& setting
 // Each `<pre><code class="language-mermaid">` block of a built page replaced by its
 // drawing, numbered across the page; warnings name the document (by `paths`, in page
 // order) that holds the block. A block that draws nothing stays byte for byte.
-std::string diagramPass(std::string_view html, const std::vector<std::string>& paths,
+std::string diagramPass(std::string html, const std::vector<std::string>& paths,
                         const DiagramEngine& diagrams, std::vector<page::Warning>& warnings);
 
 // The name the page is saved under, ending in ".html".

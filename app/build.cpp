@@ -18,7 +18,7 @@ BuildOutcome build(std::vector<Document> documents, const BuildSettings& setting
       std::vector<std::string> paths;
       paths.reserve(result.documents.size());
       for (const page::RenderedDocument& d : result.documents) paths.push_back(d.path);
-      outcome.html = diagramPass(result.html, paths, diagrams, outcome.warnings);
+      outcome.html = diagramPass(std::move(result.html), paths, diagrams, outcome.warnings);
     } else {
       outcome.html = std::move(result.html);
     }

@@ -25,8 +25,10 @@ std::string renumbered(const std::string& detail, const std::string& label) {
 
 }  // namespace
 
-std::string diagramPass(std::string_view html, const std::vector<std::string>& paths,
+std::string diagramPass(std::string page, const std::vector<std::string>& paths,
                         const DiagramEngine& diagrams, std::vector<page::Warning>& warnings) {
+  if (page.find(kBlockOpen) == std::string::npos) return page;
+  const std::string_view html = page;
   std::string out;
   out.reserve(html.size() + html.size() / 4);
   std::size_t copied = 0, articles = 0, articlesCountedTo = 0, number = 0;
