@@ -17,6 +17,15 @@ struct Command {
 // "pagewright " + version.
 std::string_view versionLine();
 
+struct ParsedArgs;
+struct OptionSpec;
+// Writes the usage (`usageHead` then the options) for --help, or the version line for
+// --version; true when it did, and the command is done.
+bool answeredHelpOrVersion(const ParsedArgs& parsed, std::string_view usageHead,
+                           std::span<const OptionSpec> options);
+// The one FILE operand of `command`, "-" (standard input) when absent.
+std::string_view singleInput(const ParsedArgs& parsed, std::string_view command);
+
 int runConvert(std::span<const std::string_view> args);
 int runRender(std::span<const std::string_view> args);
 int runDiagram(std::span<const std::string_view> args);

@@ -224,10 +224,7 @@ int runConvert(std::span<const std::string_view> args) {
        [&](std::string_view) { a.json = true; }},
   };
   const ParsedArgs parsed = parseArguments(args, options);
-  if (parsed.help) {
-    writeOutput(std::string(kUsage) + describeOptions(options));
-    return 0;
-  }
+  if (answeredHelpOrVersion(parsed, kUsage, options)) return 0;
   if (parsed.operands.empty()) throw UsageError("convert needs at least one INPUT");
   if (a.json && a.output == "-") {
     throw UsageError("--json and '-o -' both need standard output; choose one");

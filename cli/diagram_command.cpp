@@ -70,29 +70,18 @@ int runDiagram(std::span<const std::string_view> args) {
        "most edges a diagram may have (default 500)",
        [&](std::string_view v) { renderOptions.limits.maxEdges = parseNumber("--max-edges", v); }},
   };
+  constexpr std::string_view kUsage =
+      "Usage: pagewright diagram [options] [FILE|-]\n"
+      "\n"
+      "Reads one diagram source (UTF-8) from FILE, or from standard input when FILE is\n"
+      "'-' or absent, and writes its SVG to standard output. Each diagnostic goes to\n"
+      "standard error as LINE:COLUMN: CODE: DETAIL. Exit code 1 when nothing could be\n"
+      "drawn.\n"
+      "\n";
   ParsedArgs parsed = parseArguments(args, options);
-  if (parsed.help) {
-    std::string usage =
-        "Usage: pagewright diagram [options] [FILE|-]\n"
-        "\n"
-        "Reads one diagram source (UTF-8) from FILE, or from standard input when FILE is\n"
-        "'-' or absent, and writes its SVG to standard output. Each diagnostic goes to\n"
-        "standard error as LINE:COLUMN: CODE: DETAIL. Exit code 1 when nothing could be\n"
-        "drawn.\n"
-        "\n";
-    usage += describeOptions(options);
-    writeOutput(usage);
-    return 0;
-  }
-  if (parsed.version) {
-    writeOutput(std::string(versionLine()) + "\n");
-    return 0;
-  }
-  if (parsed.operands.size() > 1) {
-    throw UsageError("diagram takes one FILE, got '" + std::string(parsed.operands[1]) + "' too");
-  }
+  if (answeredHelpOrVersion(parsed, kUsage, options)) return 0;
 
-  Input input(parsed.operands.empty() ? "-" : parsed.operands[0]);
+  Input input(singleInput(parsed, "diagram"));
   const diagram::RenderResult result = diagram::render(input.text(), renderOptions);
   const std::string diagnostics = diagnosticLines(result.warnings);
   std::fwrite(diagnostics.data(), 1, diagnostics.size(), stderr);

@@ -70,6 +70,27 @@ std::string_view versionLine() {
   return "pagewright " PW_VERSION;
 }
 
+bool answeredHelpOrVersion(const ParsedArgs& parsed, std::string_view usageHead,
+                           std::span<const OptionSpec> options) {
+  if (parsed.help) {
+    writeOutput(std::string(usageHead) + describeOptions(options));
+    return true;
+  }
+  if (parsed.version) {
+    writeOutput(std::string(versionLine()) + "\n");
+    return true;
+  }
+  return false;
+}
+
+std::string_view singleInput(const ParsedArgs& parsed, std::string_view command) {
+  if (parsed.operands.size() > 1) {
+    throw UsageError(std::string(command) + " takes one FILE, got '" +
+                     std::string(parsed.operands[1]) + "' too");
+  }
+  return parsed.operands.empty() ? "-" : parsed.operands[0];
+}
+
 }  // namespace pw::cli
 
 int main(int argc, char** argv) {

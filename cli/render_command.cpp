@@ -102,30 +102,19 @@ int runRender(std::span<const std::string_view> args) {
        "wikilinks, admonitions, mermaid; or all, or none (default)",
        [&](std::string_view v) { extensions = parseExtensionList(v); }},
   };
+  constexpr std::string_view kUsage =
+      "Usage: pagewright render [options] [FILE|-]\n"
+      "\n"
+      "Reads Markdown (UTF-8) from FILE, or from standard input when FILE is '-' or\n"
+      "absent, and writes the HTML fragment to standard output.\n"
+      "\n";
   ParsedArgs parsed = parseArguments(args, options);
-  if (parsed.help) {
-    std::string usage =
-        "Usage: pagewright render [options] [FILE|-]\n"
-        "\n"
-        "Reads Markdown (UTF-8) from FILE, or from standard input when FILE is '-' or\n"
-        "absent, and writes the HTML fragment to standard output.\n"
-        "\n";
-    usage += describeOptions(options);
-    writeOutput(usage);
-    return 0;
-  }
-  if (parsed.version) {
-    writeOutput(std::string(versionLine()) + "\n");
-    return 0;
-  }
-  if (parsed.operands.size() > 1) {
-    throw UsageError("render takes one FILE, got '" + std::string(parsed.operands[1]) + "' too");
-  }
+  if (answeredHelpOrVersion(parsed, kUsage, options)) return 0;
 
   md::Engine engine = md::createMd(engineOptions);
   for (const auto& extension : extensions) engine.use(extension);
 
-  Input input(parsed.operands.empty() ? "-" : parsed.operands[0]);
+  Input input(singleInput(parsed, "render"));
   md::Tree tree = engine.parse(dropByteOrderMark(input.text()));
   switch (format) {
     case OutputFormat::Html:
