@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ascii.h"
 #include "block_parser.h"
 #include "html_syntax.h"
 #include "unicode.h"
@@ -13,14 +14,6 @@ namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 bool isAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'z');
-}
-
-bool startsWithNoCase(std::string_view s, std::size_t pos, std::string_view prefix) {
-  if (s.size() - std::min(pos, s.size()) < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lower(s[pos + i]) != prefix[i]) return false;
-  }
-  return true;
 }
 
 bool isWhitespaceAt(std::string_view s, std::size_t i) {
@@ -93,7 +86,7 @@ bool startType7(std::string_view s) {
 bool containsRawTextCloser(std::string_view s) {
   for (std::size_t i = s.find("</"); i != std::string_view::npos; i = s.find("</", i + 2)) {
     for (std::string_view name : kRawTextNames) {
-      if (startsWithNoCase(s, i + 2, name) && i + 2 + name.size() < s.size() &&
+      if (ascii::startsWithNoCase(s, i + 2, name) && i + 2 + name.size() < s.size() &&
           s[i + 2 + name.size()] == '>') {
         return true;
       }
@@ -112,7 +105,7 @@ bool htmlBlockStarts(int type, std::string_view text) {
     case 4:
       return text.size() >= 3 && text[0] == '<' && text[1] == '!' &&
              lower(text[2]) >= 'a' && lower(text[2]) <= 'z';
-    case 5: return text.starts_with("<!") && startsWithNoCase(text, 2, "[cdata[");
+    case 5: return text.starts_with("<!") && ascii::startsWithNoCase(text, 2, "[cdata[");
     case 6: return startType6(text);
     case 7: return startType7(text);
     default: return false;

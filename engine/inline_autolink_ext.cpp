@@ -2,6 +2,7 @@
 // runs of plain text, linked after emphasis processing.
 #include <algorithm>
 
+#include "ascii.h"
 #include "inline_parser.h"
 #include "unicode.h"
 
@@ -14,14 +15,6 @@ bool isAsciiAlnum(char c) {
 }
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
-}
-
-bool startsWithNoCase(std::string_view s, std::size_t i, std::string_view prefix) {
-  if (s.size() - i < prefix.size()) return false;
-  for (std::size_t k = 0; k < prefix.size(); ++k) {
-    if (lower(s[i + k]) != prefix[k]) return false;
-  }
-  return true;
 }
 
 bool isSpaceAt(std::string_view s, std::size_t i, int* len) {
@@ -96,11 +89,11 @@ void scanUrls(std::string_view text, std::vector<ExtAutolinkMatch>& out) {
     const char c = lower(text[s]);
     if (c != 'h' && c != 'f') continue;
     std::size_t scheme = 0;
-    if (startsWithNoCase(text, s, "http://")) {
+    if (ascii::startsWithNoCase(text, s, "http://")) {
       scheme = 7;
-    } else if (startsWithNoCase(text, s, "https://")) {
+    } else if (ascii::startsWithNoCase(text, s, "https://")) {
       scheme = 8;
-    } else if (startsWithNoCase(text, s, "ftp://")) {
+    } else if (ascii::startsWithNoCase(text, s, "ftp://")) {
       scheme = 6;
     } else {
       continue;
@@ -119,7 +112,7 @@ void scanWww(std::string_view text, std::vector<ExtAutolinkMatch>& out) {
   const std::size_t n = text.size();
   std::size_t from = 0;
   for (std::size_t s = 0; s + 4 < n; ++s) {
-    if (lower(text[s]) != 'w' || !startsWithNoCase(text, s, "www.")) continue;
+    if (lower(text[s]) != 'w' || !ascii::startsWithNoCase(text, s, "www.")) continue;
     if (!boundaryBefore(text, s, from, false)) continue;
     const std::size_t e = addressRunEnd(text, s + 4);
     if (e == s + 4) continue;

@@ -149,32 +149,10 @@ bool InlineParser::State::parseLinkDestination(std::string_view& out) {
 }
 
 bool InlineParser::State::parseLinkTitle(std::string_view& out) {
-  const std::size_t n = subject.size();
-  const char open = peek();
-  char close;
-  if (open == '"' || open == '\'') {
-    close = open;
-  } else if (open == '(') {
-    close = ')';
-  } else {
-    return false;
-  }
-  std::size_t i = pos + 1;
-  for (;;) {
-    if (i >= n) return false;
-    const char c = subject[i];
-    if (c == '\\') {
-      if (i + 1 >= n) return false;
-      i += 2;
-      continue;
-    }
-    if (c == close) break;
-    if (c == '\0' || (open == '(' && c == '(')) return false;
-    ++i;
-  }
-  std::string_view raw = subject.substr(pos + 1, i - pos - 1);
-  pos = i + 1;
-  out = keepTitle(*tree, raw);
+  const std::size_t length = md::parseLinkTitle(subject, pos);
+  if (length == 0) return false;
+  out = keepTitle(*tree, subject.substr(pos + 1, length - 2));
+  pos += length;
   return true;
 }
 

@@ -103,32 +103,11 @@ class Cursor {
 
   // The title's raw inner text, or nothing (position unchanged).
   bool title(std::string_view& out) {
-    const char open = peek();
-    char close;
-    if (open == '"' || open == '\'') {
-      close = open;
-    } else if (open == '(') {
-      close = ')';
-    } else {
-      return false;
-    }
-    std::size_t p = pos + 1;
-    while (p < s_.size()) {
-      const char c = s_[p];
-      if (c == '\\') {
-        if (p + 1 >= s_.size()) return false;
-        p += 2;
-        continue;
-      }
-      if (c == close) {
-        out = slice(pos + 1, p);
-        pos = p + 1;
-        return true;
-      }
-      if (c == '\0' || (open == '(' && c == '(')) return false;
-      ++p;
-    }
-    return false;
+    const std::size_t length = parseLinkTitle(s_, pos);
+    if (length == 0) return false;
+    out = slice(pos + 1, pos + length - 1);
+    pos += length;
+    return true;
   }
 
  private:
@@ -136,6 +115,24 @@ class Cursor {
 };
 
 }  // namespace
+
+std::size_t parseLinkTitle(std::string_view text, std::size_t pos) {
+  if (pos >= text.size()) return 0;
+  const char open = text[pos];
+  const char close = open == '(' ? ')' : open;
+  if (open != '"' && open != '\'' && open != '(') return 0;
+  for (std::size_t i = pos + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (++i >= text.size()) return 0;
+    } else if (c == close) {
+      return i + 1 - pos;
+    } else if (c == '\0' || (open == '(' && c == '(')) {
+      return 0;
+    }
+  }
+  return 0;
+}
 
 std::size_t parseLinkLabel(std::string_view text, std::size_t pos) {
   if (pos >= text.size() || text[pos] != '[') return 0;

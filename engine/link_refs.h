@@ -11,6 +11,9 @@ namespace pw::md {
 // Length of a link label (`[` … `]`, at most 1000 elements, 1001 characters in
 // all) starting at `pos`, or 0 when there is none.
 std::size_t parseLinkLabel(std::string_view text, std::size_t pos);
+// Length of a link title (`"…"`, `'…'` or `(…)`, backslash escapes skipped)
+// starting at `pos`, delimiters included, or 0 when there is none.
+std::size_t parseLinkTitle(std::string_view text, std::size_t pos);
 // Parses one definition at the start of `text`; records it (first wins) and
 // returns the characters consumed including the ending line feed, or 0.
 std::size_t parseReference(std::string_view text, RefMap& map);

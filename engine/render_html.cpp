@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "ascii.h"
 #include "escape.h"
 #include "md.h"
 #include "unicode.h"
@@ -23,14 +24,6 @@ constexpr char asciiLower(char c) {
 }
 
 // Case-insensitive ASCII prefix test; `prefix` is lower case.
-bool startsWithNoCase(std::string_view s, std::size_t pos, std::string_view prefix) {
-  if (s.size() - pos < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (asciiLower(s[pos + i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
 // The code point at `pos` and its byte length, with an ASCII fast path.
 char32_t codePointAt(std::string_view s, std::size_t pos, int& len) {
   len = 1;
@@ -50,17 +43,17 @@ std::size_t skipWhile(std::string_view s, bool space, std::size_t pos = 0) {
 
 bool isUnsafeUrl(std::string_view url, bool allowDataImage) {
   std::size_t p = skipWhile(url, true);
-  if (startsWithNoCase(url, p, "javascript:") || startsWithNoCase(url, p, "vbscript:") ||
-      startsWithNoCase(url, p, "file:")) {
+  if (ascii::startsWithNoCase(url, p, "javascript:") || ascii::startsWithNoCase(url, p, "vbscript:") ||
+      ascii::startsWithNoCase(url, p, "file:")) {
     return true;
   }
-  if (!startsWithNoCase(url, p, "data:")) return false;
-  if (!allowDataImage || !startsWithNoCase(url, p, "data:image/")) return true;
+  if (!ascii::startsWithNoCase(url, p, "data:")) return false;
+  if (!allowDataImage || !ascii::startsWithNoCase(url, p, "data:image/")) return true;
   p += 11;
   static constexpr std::string_view kImageTypes[] = {"png",     "jpg", "jpeg", "gif",  "webp",
                                                      "svg+xml", "bmp", "ico",  "avif", "apng"};
   for (std::string_view type : kImageTypes) {
-    if (startsWithNoCase(url, p, type) && p + type.size() < url.size()) {
+    if (ascii::startsWithNoCase(url, p, type) && p + type.size() < url.size()) {
       char after = url[p + type.size()];
       if (after == ';' || after == ',') return false;
     }
@@ -74,7 +67,7 @@ bool isFilteredTagAt(std::string_view s, std::size_t pos) {
   static constexpr std::string_view kNames[] = {
       "title", "textarea", "style", "xmp", "iframe", "noembed", "noframes", "script", "plaintext"};
   for (std::string_view name : kNames) {
-    if (!startsWithNoCase(s, pos, name)) continue;
+    if (!ascii::startsWithNoCase(s, pos, name)) continue;
     std::size_t end = pos + name.size();
     if (end == s.size()) return true;
     if (s[end] == '>' || s.substr(end, 2) == "/>") return true;

@@ -12,6 +12,7 @@
 
 #include "md.h"
 #include "page.h"
+#include "unicode.h"
 
 namespace {
 
@@ -145,24 +146,6 @@ std::vector<Tag> browserTags(std::string_view s) {
   return tags;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 int hexDigit(char c) {
   if (isDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -197,7 +180,7 @@ std::string browserDecode(std::string_view v) {
       if (j > digits) {
         if (j < v.size() && v[j] == ';') ++j;
         const bool bad = value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF);
-        appendUtf8(out, bad ? 0xFFFD : static_cast<std::uint32_t>(value));
+        pw::md::unicode::appendUtf8(out, bad ? 0xFFFD : static_cast<char32_t>(value));
         i = j;
         continue;
       }

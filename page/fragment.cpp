@@ -1,3 +1,4 @@
+#include "ascii.h"
 #include "fragment.h"
 
 #include <string_view>
@@ -20,8 +21,6 @@ constexpr md::KindSet kHeadingTextContainers{
     md::T_HEADING,   md::T_EMPH,      md::T_STRONG,    md::T_LINK,      md::T_STRIKETHROUGH,
     md::T_HIGHLIGHT, md::T_SUBSCRIPT, md::T_SUPERSCRIPT};
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Tags removed, the four renderer entities decoded, white space collapsed and trimmed.
 std::string plainText(std::string_view html) {
   std::string out;
@@ -41,7 +40,7 @@ std::string plainText(std::string_view html) {
         continue;
       }
     }
-    if (isSpace(c)) {
+    if (ascii::isSpace(c)) {
       pendingSpace = true;
       continue;
     }
@@ -205,15 +204,6 @@ bool isTagNameChar(char c) {
 bool isAttributeNameChar(char c) {
   return isTagNameChar(c) || c == '_' || c == ':' || c == '.';
 }
-bool sameNoCase(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 // Appends `segment` with every id and every in-page href ("#X") of its tags moved
 // into the prefix. Attributes are read as the sanitiser will read them (any case,
 // any quoting), so no spelling of an id escapes the document's namespace.
@@ -237,19 +227,19 @@ void appendPrefixed(std::string_view segment, const std::string& prefix,
       while (i < gt && isAttributeNameChar(segment[i])) ++i;
       const std::string_view name = segment.substr(nameStart, i - nameStart);
       std::size_t j = i;
-      while (j < gt && isSpace(segment[j])) ++j;
+      while (j < gt && ascii::isSpace(segment[j])) ++j;
       if (j >= gt || segment[j] != '=') continue;
       ++j;
-      while (j < gt && isSpace(segment[j])) ++j;
+      while (j < gt && ascii::isSpace(segment[j])) ++j;
       const char quote = j < gt && (segment[j] == '"' || segment[j] == '\'') ? segment[j] : 0;
       const std::size_t valueStart = quote ? j + 1 : j;
       std::size_t valueEnd = valueStart;
-      while (valueEnd < gt && (quote ? segment[valueEnd] != quote : !isSpace(segment[valueEnd]))) {
+      while (valueEnd < gt && (quote ? segment[valueEnd] != quote : !ascii::isSpace(segment[valueEnd]))) {
         ++valueEnd;
       }
       i = quote && valueEnd < gt ? valueEnd + 1 : valueEnd;
-      const bool isId = sameNoCase(name, "id");
-      const bool isLocalHref = sameNoCase(name, "href") && valueStart < valueEnd &&
+      const bool isId = ascii::equalsNoCase(name, "id");
+      const bool isLocalHref = ascii::equalsNoCase(name, "href") && valueStart < valueEnd &&
                                segment[valueStart] == '#';
       if (!isId && !isLocalHref) continue;
       const std::size_t idStart = isId ? valueStart : valueStart + 1;

@@ -1,3 +1,4 @@
+#include "ascii.h"
 #include "relink.h"
 
 #include <optional>
@@ -7,20 +8,6 @@
 
 namespace pw::page {
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (lowerAscii(s[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && startsWithNoCase(s.substr(s.size() - suffix.size()), suffix);
-}
 
 bool hasOtherScheme(std::string_view x) {
   std::size_t i = 0;
@@ -93,7 +80,7 @@ bool hasAttribute(std::string_view attributes, std::string_view name) {
       const std::size_t start = i;
       while (i < attributes.size() && isNameChar(attributes[i])) ++i;
       const std::string_view word = attributes.substr(start, i - start);
-      if (word.size() == name.size() && startsWithNoCase(word, name)) return true;
+      if (ascii::equalsNoCase(word, name)) return true;
     } else {
       ++i;
     }
@@ -111,8 +98,8 @@ class Relinker {
                std::string& out) {
     const std::string x = md::decodeHtml(raw);
     if (x.empty() || x[0] == '#') return keep(whole, out);
-    if (startsWithNoCase(x, "http:") || startsWithNoCase(x, "https:") ||
-        startsWithNoCase(x, "mailto:")) {
+    if (ascii::startsWithNoCase(x, 0, "http:") || ascii::startsWithNoCase(x, 0, "https:") ||
+        ascii::startsWithNoCase(x, 0, "mailto:")) {
       return external(whole, attributes, out);
     }
     if (hasOtherScheme(x) || x[0] == '/' || x[0] == '\\') return keep(whole, out);
@@ -122,7 +109,7 @@ class Relinker {
     if (pathPart.empty()) return keep(whole, out);
     LinkTarget target;
     if (hash != std::string::npos && hash + 1 < x.size()) target.fragment = x.substr(hash + 1);
-    target.markdown = endsWithNoCase(pathPart, ".md");
+    target.markdown = ascii::endsWithNoCase(pathPart, ".md");
     const std::string decoded = decodeUriComponent(pathPart);
     const std::string_view dir = directoryOf(from_.path);
     target.path = normalizePath(dir.empty() ? decoded : std::string(dir) + "/" + decoded);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "ascii.h"
 #include "md.h"
 #include "page.h"
 #include "unicode.h"
@@ -34,31 +35,8 @@ constexpr std::array<std::string_view, 6> kDangerousSchemes = {
 constexpr std::array<std::string_view, 10> kPictureTypes = {
     "png", "jpg", "jpeg", "gif", "webp", "svg+xml", "bmp", "ico", "avif", "apng"};
 
-char lowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-bool isAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool isWordChar(char c) {
-  return isAsciiLetter(c) || isAsciiDigit(c) || c == '_';
-}
-bool isSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view prefix) {
-  if (s.size() - at < prefix.size()) return false;
-  for (std::size_t k = 0; k < prefix.size(); ++k)
-    if (lowerAscii(s[at + k]) != prefix[k]) return false;
-  return true;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && startsWithNoCase(a, 0, b);
+  return ascii::isLetter(c) || ascii::isDigit(c) || c == '_';
 }
 
 template <std::size_t N>
@@ -69,14 +47,14 @@ bool contains(const std::array<std::string_view, N>& list, std::string_view name
 }
 
 std::size_t skipSpaces(std::string_view s, std::size_t i) {
-  while (i < s.size() && isSpace(s[i])) ++i;
+  while (i < s.size() && ascii::isSpace(s[i])) ++i;
   return i;
 }
 
 // `<`, spaces, `name` not followed by a word character, at `p`. Returns the end of the name.
 std::size_t matchStartTag(std::string_view s, std::size_t p, std::string_view name) {
   std::size_t j = skipSpaces(s, p + 1);
-  if (!startsWithNoCase(s, j, name)) return std::string_view::npos;
+  if (!ascii::startsWithNoCase(s, j, name)) return std::string_view::npos;
   j += name.size();
   if (j < s.size() && isWordChar(s[j])) return std::string_view::npos;
   return j;
@@ -87,7 +65,7 @@ std::size_t matchEndTag(std::string_view s, std::size_t p, std::string_view name
   std::size_t j = skipSpaces(s, p + 1);
   if (j >= s.size() || s[j] != '/') return std::string_view::npos;
   j = skipSpaces(s, j + 1);
-  if (!startsWithNoCase(s, j, name)) return std::string_view::npos;
+  if (!ascii::startsWithNoCase(s, j, name)) return std::string_view::npos;
   j = skipSpaces(s, j + name.size());
   if (j >= s.size() || s[j] != '>') return std::string_view::npos;
   return j + 1;
@@ -160,7 +138,7 @@ bool hasDangerousStartTag(std::string_view s) {
   for (std::size_t p = s.find('<'); p != std::string_view::npos; p = s.find('<', p + 1)) {
     std::size_t j = skipSpaces(s, p + 1);
     std::size_t n = 0;
-    while (j < s.size() && isWordChar(s[j]) && n < sizeof word) word[n++] = lowerAscii(s[j++]);
+    while (j < s.size() && isWordChar(s[j]) && n < sizeof word) word[n++] = ascii::lower(s[j++]);
     if (n == 0 || n == sizeof word) continue;
     if (contains(kDangerousElements, std::string_view(word, n))) return true;
   }
@@ -168,7 +146,7 @@ bool hasDangerousStartTag(std::string_view s) {
 }
 
 bool isRefusedAttribute(std::string_view name) {
-  if (name.size() > 2 && name[0] == 'o' && name[1] == 'n' && isAsciiLetter(name[2])) return true;
+  if (name.size() > 2 && name[0] == 'o' && name[1] == 'n' && ascii::isLetter(name[2])) return true;
   if (name.starts_with("v-") || name.starts_with("ng-") || name.starts_with(':') ||
       name.starts_with('@'))
     return true;
@@ -240,17 +218,17 @@ struct Sanitizer {
     std::size_t i = 0;
     while (i < text.size()) {
       const char c = text[i];
-      if (!(isAsciiLetter(c) || c == '_' || c == ':')) {
+      if (!(ascii::isLetter(c) || c == '_' || c == ':')) {
         ++i;
         continue;
       }
       const std::size_t nameStart = i;
       while (i < text.size() &&
-             (isAsciiLetter(text[i]) || isAsciiDigit(text[i]) || text[i] == ':' || text[i] == '.' ||
+             (ascii::isLetter(text[i]) || ascii::isDigit(text[i]) || text[i] == ':' || text[i] == '.' ||
               text[i] == '_' || text[i] == '-'))
         ++i;
       lowered.clear();
-      for (char n : text.substr(nameStart, i - nameStart)) lowered += lowerAscii(n);
+      for (char n : text.substr(nameStart, i - nameStart)) lowered += ascii::lower(n);
       std::string_view value;
       std::size_t j = skipSpaces(text, i);
       if (j < text.size() && text[j] == '=') {
@@ -263,7 +241,7 @@ struct Sanitizer {
           }
         } else {
           std::size_t k = j;
-          while (k < text.size() && !isSpace(text[k]) && std::strchr("\"'=<>`", text[k]) == nullptr)
+          while (k < text.size() && !ascii::isSpace(text[k]) && std::strchr("\"'=<>`", text[k]) == nullptr)
             ++k;
           if (k > j) {
             value = text.substr(j, k - j);
@@ -296,7 +274,7 @@ struct Sanitizer {
       std::string target;
       md::unicode::appendLower(target, md::unicode::trim(*rawTarget));
       const bool external =
-          startsWithNoCase(href, 0, "http://") || startsWithNoCase(href, 0, "https://");
+          ascii::startsWithNoCase(href, 0, "http://") || ascii::startsWithNoCase(href, 0, "https://");
       const bool newContext =
           !target.empty() && target != "_self" && target != "_parent" && target != "_top";
       if (external && newContext) {
@@ -346,7 +324,7 @@ struct Sanitizer {
       std::size_t j = skipSpaces(s, p + 1);
       const bool closing = j < s.size() && s[j] == '/';
       if (closing) ++j;
-      if (j >= s.size() || !isAsciiLetter(s[j])) {
+      if (j >= s.size() || !ascii::isLetter(s[j])) {
         // Kept raw, this `<` could open a tag with the text after a dropped tag.
         out.append(s.substr(i, p - i));
         out += "&lt;";
@@ -354,7 +332,7 @@ struct Sanitizer {
         continue;
       }
       const std::size_t nameStart = j;
-      while (j < s.size() && (isAsciiLetter(s[j]) || isAsciiDigit(s[j]) || s[j] == '-')) ++j;
+      while (j < s.size() && (ascii::isLetter(s[j]) || ascii::isDigit(s[j]) || s[j] == '-')) ++j;
       const std::size_t gt = noMoreGt ? std::string_view::npos : s.find('>', j);
       out.append(s.substr(i, p - i));
       if (gt == std::string_view::npos) {
@@ -365,7 +343,7 @@ struct Sanitizer {
         continue;
       }
       name.clear();
-      for (char c : s.substr(nameStart, j - nameStart)) name += lowerAscii(c);
+      for (char c : s.substr(nameStart, j - nameStart)) name += ascii::lower(c);
       i = gt + 1;
       if (tags.contains(name)) {
         if (closing) {
@@ -449,7 +427,7 @@ bool isSafeUrl(std::string_view url, const std::vector<std::string>* schemes,
   const std::string_view scheme = std::string_view(u).substr(0, colon);
   const auto& allowed = schemes ? *schemes : defaultAllowlist().urlSchemes;
   for (const auto& s : allowed)
-    if (equalsNoCase(scheme, s) || equalsNoCase(s, scheme)) return true;
+    if (ascii::equalsNoCase(scheme, s) || ascii::equalsNoCase(s, scheme)) return true;
   return false;
 }
 
