@@ -11,9 +11,8 @@ namespace pw::md::block {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 bool isAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'z');
+  return (c >= '0' && c <= '9') || (ascii::lower(c) >= 'a' && ascii::lower(c) <= 'z');
 }
 
 bool isWhitespaceAt(std::string_view s, std::size_t i) {
@@ -41,7 +40,7 @@ std::string_view readName(std::string_view s, std::size_t pos, char* buf, std::s
   while (i < s.size() && isAsciiAlnum(s[i])) ++i;
   end = i;
   if (i - pos > cap) return {};
-  for (std::size_t k = pos; k < i; ++k) buf[k - pos] = lower(s[k]);
+  for (std::size_t k = pos; k < i; ++k) buf[k - pos] = ascii::lower(s[k]);
   return {buf, i - pos};
 }
 
@@ -104,7 +103,7 @@ bool htmlBlockStarts(int type, std::string_view text) {
     case 3: return text.starts_with("<?");
     case 4:
       return text.size() >= 3 && text[0] == '<' && text[1] == '!' &&
-             lower(text[2]) >= 'a' && lower(text[2]) <= 'z';
+             ascii::lower(text[2]) >= 'a' && ascii::lower(text[2]) <= 'z';
     case 5: return text.starts_with("<!") && ascii::startsWithNoCase(text, 2, "[cdata[");
     case 6: return startType6(text);
     case 7: return startType7(text);

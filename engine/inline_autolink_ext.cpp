@@ -13,10 +13,6 @@ namespace {
 bool isAsciiAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
-}
-
 bool isSpaceAt(std::string_view s, std::size_t i, int* len) {
   const char32_t c = unicode::decodeAt(s, i, len);
   return unicode::isWhitespace(c);
@@ -86,7 +82,7 @@ void scanUrls(std::string_view text, std::vector<ExtAutolinkMatch>& out) {
   const std::size_t n = text.size();
   std::size_t from = 0;
   for (std::size_t s = 0; s < n; ++s) {
-    const char c = lower(text[s]);
+    const char c = ascii::lower(text[s]);
     if (c != 'h' && c != 'f') continue;
     std::size_t scheme = 0;
     if (ascii::startsWithNoCase(text, s, "http://")) {
@@ -112,7 +108,7 @@ void scanWww(std::string_view text, std::vector<ExtAutolinkMatch>& out) {
   const std::size_t n = text.size();
   std::size_t from = 0;
   for (std::size_t s = 0; s + 4 < n; ++s) {
-    if (lower(text[s]) != 'w' || !ascii::startsWithNoCase(text, s, "www.")) continue;
+    if (ascii::lower(text[s]) != 'w' || !ascii::startsWithNoCase(text, s, "www.")) continue;
     if (!boundaryBefore(text, s, from, false)) continue;
     const std::size_t e = addressRunEnd(text, s + 4);
     if (e == s + 4) continue;

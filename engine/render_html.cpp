@@ -19,11 +19,6 @@
 namespace pw::md {
 namespace {
 
-constexpr char asciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-// Case-insensitive ASCII prefix test; `prefix` is lower case.
 // The code point at `pos` and its byte length, with an ASCII fast path.
 char32_t codePointAt(std::string_view s, std::size_t pos, int& len) {
   len = 1;
