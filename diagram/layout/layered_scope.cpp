@@ -1,0 +1,961 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <utility>
+
+#include "layout/box_geometry.h"
+#include "layout/layered_scope.h"
+#include "layout/order.h"
+#include "layout/position.h"
+#include "layout/rank.h"
+#include "shapes.h"
+
+namespace pw::diagram::layout::detail {
+
+namespace {
+
+using flowchart::Direction;
+
+enum class Kind { node, super, phantom, dummy, label, border };
+
+struct Item {
+  Kind kind = Kind::node;
+  int ref = -1;  // node index, cluster index (super, phantom) or edge index (dummy, label)
+  double w = 0, h = 0;
+  double cs = 0, rs = 0;  // across and along the ranks
+  int cl = -1;            // innermost open cluster of the scope holding it (local index)
+  int border = 0;         // 1 left, 2 right
+  int rank = 0;
+  double loopSpace = 0;
+  bool real() const { return kind == Kind::node || kind == Kind::super || kind == Kind::phantom; }
+  bool dummyLike() const { return kind == Kind::dummy || kind == Kind::label || kind == Kind::border; }
+};
+
+struct ScopeEdge {
+  int edge = 0;  // IR index
+  int from = 0;  // items at the edge's own ends
+  int to = 0;
+  bool reversed = false;
+  std::vector<int> chain;  // from `from` to `to`, intermediate items included
+  int labelItem = -1;
+};
+
+struct Loop {
+  int edge = 0;
+  int item = 0;
+  int k = 0;  // the item's k-th loop
+};
+
+struct OpenCluster {
+  int global = 0;
+  int parent = -1;  // local index, -1 when its parent is the scope itself
+  std::vector<int> children;
+  int lo = std::numeric_limits<int>::max();  // rank span
+  int hi = -1;
+  std::vector<int> left, right;  // border items per rank of the span
+  bool hasBox = false;
+  double c0 = 0, c1 = 0, r0 = 0, r1 = 0;  // box across and along the ranks
+  Box box;                                // the box in the scope's frame
+};
+
+constexpr double kTolerance = 0.01;
+
+bool vertical(Direction d) { return d == Direction::TB || d == Direction::BT; }
+
+class Scope {
+ public:
+  Scope(const Diagram& d, int scope, Direction dir)
+      : d_(d), ir_(*d.ir), s_(d.s), scope_(scope), dir_(dir), vertical_(vertical(dir)) {}
+
+  ScopeResult run() {
+    makeOpenClusters();
+    makeItems();
+    collectEdges();
+    breakCycles();
+    assignRanks();
+    makeChains();
+    makeBorders();
+    orderRanks();
+    assignCross();
+    straightenClusters();
+    assignRankCoordinates();
+    clusterBoxes();
+    routeEdges();
+    routeLoops();
+    return assemble();
+  }
+
+ private:
+  // ---- items ----
+
+  void makeOpenClusters() {
+    localOf_.assign(ir_.clusters.size(), -1);
+    for (std::size_t c = 0; c < ir_.clusters.size(); ++c) {
+      if (d_.closed[c] || d_.clusterScope[c] != scope_) continue;
+      localOf_[c] = static_cast<int>(open_.size());
+      OpenCluster k;
+      k.global = static_cast<int>(c);
+      open_.push_back(std::move(k));
+    }
+    for (OpenCluster& k : open_) {
+      const int p = d_.parent[static_cast<std::size_t>(k.global)];
+      k.parent = p >= 0 ? localOf_[static_cast<std::size_t>(p)] : -1;
+    }
+    for (std::size_t k = 0; k < open_.size(); ++k)
+      if (open_[k].parent >= 0)
+        open_[static_cast<std::size_t>(open_[k].parent)].children.push_back(static_cast<int>(k));
+  }
+
+  int localCluster(int global) const {
+    return global >= 0 ? localOf_[static_cast<std::size_t>(global)] : -1;
+  }
+
+  int addItem(Item item) {
+    item.cs = vertical_ ? item.w : item.h;
+    item.rs = vertical_ ? item.h : item.w;
+    items_.push_back(item);
+    return static_cast<int>(items_.size()) - 1;
+  }
+
+  void makeItems() {
+    const std::string_view dirName = flowchart::name(dir_);
+    nodeItem_.assign(ir_.nodes.size(), -1);
+    superItem_.assign(ir_.clusters.size(), -1);
+    phantomItem_.assign(ir_.clusters.size(), -1);
+    for (std::size_t n = 0; n < ir_.nodes.size(); ++n) {
+      if (d_.nodeScope[n] != scope_) continue;
+      const TextBlock& text = d_.nodeText[n];
+      Item item;
+      item.kind = Kind::node;
+      item.ref = static_cast<int>(n);
+      NodeLook look;
+      if (d_.sizeOf) {
+        const BoxSize size = d_.sizeOf(ir_.nodes[n], dir_);
+        item.w = std::isfinite(size.w) ? std::ceil(std::max(0.0, size.w)) : 0;
+        item.h = std::isfinite(size.h) ? std::ceil(std::max(0.0, size.h)) : 0;
+        look.showLabel = false;
+      } else {
+        const shapes::Size size =
+            shapes::size(ir_.nodes[n].shape, text.width, text.height, {s_.px, s_.py, dirName});
+        item.w = size.w;
+        item.h = size.h;
+        look = {size.dx, size.dy, size.label};
+      }
+      item.cl = localCluster(d_.nodeCluster[n]);
+      nodeItem_[n] = addItem(item);
+      looks_.push_back(look);
+    }
+    for (std::size_t c = 0; c < ir_.clusters.size(); ++c) {
+      if (!d_.closed[c] || d_.clusterScope[c] != scope_) continue;
+      ScopeResult inner = layoutScope(d_, static_cast<int>(c), d_.directionOf(static_cast<int>(c), dir_));
+      const double titleW = d_.clusterText[c].width;
+      Item item;
+      item.kind = Kind::super;
+      item.ref = static_cast<int>(c);
+      item.w = std::ceil(std::max({inner.width + 2 * s_.clusterPad, titleW + 2 * s_.clusterPad, 40.0}));
+      item.h = std::ceil(std::max(inner.height, 20.0) + 2 * s_.clusterPad + d_.titleH[c]);
+      item.cl = localCluster(d_.parent[c]);
+      superItem_[c] = addItem(item);
+      inner_.emplace_back(superItem_[c], std::move(inner));
+    }
+    for (OpenCluster& k : open_) {
+      const auto c = static_cast<std::size_t>(k.global);
+      bool hasMember = !d_.children[c].empty();
+      for (std::size_t n = 0; n < ir_.nodes.size() && !hasMember; ++n)
+        hasMember = d_.nodeCluster[n] == k.global;
+      if (hasMember) continue;
+      Item item;
+      item.kind = Kind::phantom;
+      item.ref = k.global;
+      item.w = std::max(40.0, d_.clusterText[c].width);
+      item.h = 24;
+      item.cl = localCluster(k.global);
+      phantomItem_[c] = addItem(item);
+    }
+    realCount_ = static_cast<int>(items_.size());
+  }
+
+  int itemOf(const Endpoint& e) const {
+    const auto i = static_cast<std::size_t>(e.index);
+    switch (e.kind) {
+      case Endpoint::Kind::node: return nodeItem_[i];
+      case Endpoint::Kind::super: return superItem_[i];
+      case Endpoint::Kind::phantom: return phantomItem_[i];
+      case Endpoint::Kind::none: break;
+    }
+    return -1;
+  }
+
+  void collectEdges() {
+    std::vector<int> loopsOf(items_.size(), 0);
+    for (std::size_t e = 0; e < ir_.edges.size(); ++e) {
+      if (d_.dropped[e] || d_.from[e].scope != scope_) continue;
+      const int a = itemOf(d_.from[e]);
+      const int b = itemOf(d_.to[e]);
+      if (a < 0 || b < 0) continue;  // no item stands for an end: the edge stays dropped
+      if (d_.edgeText[e]) anyLabel_ = true;
+      if (a == b) {
+        const int k = loopsOf[static_cast<std::size_t>(a)]++;
+        loops_.push_back({static_cast<int>(e), a, k});
+        double room = 0;
+        if (const auto& t = d_.edgeText[e]) room = vertical_ ? t->width + 8 : t->height + 4;
+        Item& item = items_[static_cast<std::size_t>(a)];
+        item.loopSpace = std::max(item.loopSpace, 24 + 14.0 * k + room);
+        continue;
+      }
+      ScopeEdge edge;
+      edge.edge = static_cast<int>(e);
+      edge.from = a;
+      edge.to = b;
+      edges_.push_back(std::move(edge));
+    }
+  }
+
+  // ---- ranks ----
+
+  void breakCycles() {
+    std::vector<std::vector<int>> out(items_.size());
+    for (std::size_t i = 0; i < edges_.size(); ++i)
+      out[static_cast<std::size_t>(edges_[i].from)].push_back(static_cast<int>(i));
+    std::vector<char> state(items_.size(), 0);  // 0 new, 1 on the stack, 2 done
+    std::vector<std::pair<int, std::size_t>> stack;
+    for (int root = 0; root < realCount_; ++root) {
+      if (state[static_cast<std::size_t>(root)]) continue;
+      state[static_cast<std::size_t>(root)] = 1;
+      stack.push_back({root, 0});
+      while (!stack.empty()) {
+        auto& [v, next] = stack.back();
+        const auto& list = out[static_cast<std::size_t>(v)];
+        if (next == list.size()) {
+          state[static_cast<std::size_t>(v)] = 2;
+          stack.pop_back();
+          continue;
+        }
+        ScopeEdge& e = edges_[static_cast<std::size_t>(list[next++])];
+        const auto w = static_cast<std::size_t>(e.to);
+        if (state[w] == 1) {
+          e.reversed = true;
+          ++stats_.reversed;
+        } else if (state[w] == 0) {
+          state[w] = 1;
+          stack.push_back({e.to, 0});
+        }
+      }
+    }
+  }
+
+  int tailOf(const ScopeEdge& e) const { return e.reversed ? e.to : e.from; }
+  int headOf(const ScopeEdge& e) const { return e.reversed ? e.from : e.to; }
+
+  void assignRanks() {
+    std::vector<RankEdge> list;
+    list.reserve(edges_.size());
+    const double factor = anyLabel_ ? 2 : 1;
+    for (const ScopeEdge& e : edges_)
+      list.push_back({tailOf(e), headOf(e),
+                      factor * ir_.edges[static_cast<std::size_t>(e.edge)].minLen, 1});
+    RankResult ranked = rank(realCount_, list);
+    stats_.iterations += ranked.iterations;
+    for (int i = 0; i < realCount_; ++i)
+      items_[static_cast<std::size_t>(i)].rank = ranked.rank[static_cast<std::size_t>(i)];
+  }
+
+  // The lowest open cluster holding both items, or -1.
+  int commonCluster(int a, int b) const {
+    for (int x = items_[static_cast<std::size_t>(a)].cl; x >= 0; x = open_[static_cast<std::size_t>(x)].parent)
+      for (int y = items_[static_cast<std::size_t>(b)].cl; y >= 0; y = open_[static_cast<std::size_t>(y)].parent)
+        if (x == y) return x;
+    return -1;
+  }
+
+  void link(int upper, int lower) {
+    down_[static_cast<std::size_t>(upper)].push_back(lower);
+    up_[static_cast<std::size_t>(lower)].push_back(upper);
+  }
+
+  void growAdjacency() {
+    up_.resize(items_.size());
+    down_.resize(items_.size());
+  }
+
+  void makeChains() {
+    growAdjacency();
+    for (ScopeEdge& e : edges_) {
+      const int tail = tailOf(e);
+      const int head = headOf(e);
+      const int rt = items_[static_cast<std::size_t>(tail)].rank;
+      const int rh = items_[static_cast<std::size_t>(head)].rank;
+      std::vector<int> chain{tail};
+      if (rh - rt > 1) {
+        const int cl = commonCluster(tail, head);
+        const auto& text = d_.edgeText[static_cast<std::size_t>(e.edge)];
+        const int labelRank = rt + (rh - rt) / 2;
+        for (int r = rt + 1; r < rh; ++r) {
+          Item item;
+          item.kind = Kind::dummy;
+          item.ref = e.edge;
+          item.cl = cl;
+          item.rank = r;
+          if (text && r == labelRank) {
+            item.kind = Kind::label;
+            item.w = text->width + 8;
+            item.h = text->height + 4;
+          }
+          const int index = addItem(item);
+          if (item.kind == Kind::label) e.labelItem = index;
+          chain.push_back(index);
+          ++stats_.dummies;
+        }
+        growAdjacency();
+      }
+      chain.push_back(head);
+      if (rh - rt >= 1)
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) link(chain[i], chain[i + 1]);
+      if (e.reversed) std::reverse(chain.begin(), chain.end());
+      e.chain = std::move(chain);
+    }
+  }
+
+  void makeBorders() {
+    for (const Item& item : items_) {
+      if (item.kind == Kind::dummy || item.kind == Kind::border) continue;
+      for (int k = item.cl; k >= 0; k = open_[static_cast<std::size_t>(k)].parent) {
+        OpenCluster& c = open_[static_cast<std::size_t>(k)];
+        c.lo = std::min(c.lo, item.rank);
+        c.hi = std::max(c.hi, item.rank);
+      }
+    }
+    for (std::size_t k = 0; k < open_.size(); ++k) {
+      OpenCluster& c = open_[k];
+      if (c.hi < c.lo) continue;
+      for (int r = c.lo; r <= c.hi; ++r) {
+        for (int side = 1; side <= 2; ++side) {
+          Item item;
+          item.kind = Kind::border;
+          item.cl = static_cast<int>(k);
+          item.border = side;
+          item.rank = r;
+          (side == 1 ? c.left : c.right).push_back(addItem(item));
+        }
+      }
+      growAdjacency();
+      for (std::size_t i = 0; i + 1 < c.left.size(); ++i) {
+        link(c.left[i], c.left[i + 1]);
+        link(c.right[i], c.right[i + 1]);
+      }
+    }
+  }
+
+  // ---- order and coordinates across the ranks ----
+
+  void orderRanks() {
+    std::vector<int> rankOf(items_.size());
+    OrderInput in;
+    in.cluster.resize(items_.size());
+    in.border.resize(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      rankOf[i] = items_[i].rank;
+      in.cluster[i] = items_[i].cl;
+      in.border[i] = items_[i].border;
+    }
+    for (const OpenCluster& c : open_) in.clusterParent.push_back(c.parent);
+    in.layers = initialOrder(rankOf, down_);
+    in.up = up_;
+    in.down = down_;
+    OrderResult ordered = order(in);
+    stats_.crossings += ordered.crossings;
+    layers_ = std::move(ordered.layers);
+    stats_.ranks += static_cast<int>(layers_.size());
+  }
+
+  double innerPad(const Item& b) const {
+    const int c = open_[static_cast<std::size_t>(b.cl)].global;
+    return s_.clusterPad + (b.border == 1 && !vertical_ ? d_.titleH[static_cast<std::size_t>(c)] : 0);
+  }
+
+  double halfGap(const Item& x) const {
+    return x.kind == Kind::dummy || x.kind == Kind::label ? s_.edgeSep / 2 : s_.nodeSep / 2;
+  }
+
+  double gap(const Item& a, const Item& b) const {
+    if (!a.border && !b.border) return halfGap(a) + halfGap(b);
+    if (a.border && b.border) {
+      if (a.border == 1 && b.border == 2) return innerPad(a) + innerPad(b);
+      if (a.border == 1) return innerPad(a);
+      if (b.border == 2) return innerPad(b);
+      return s_.nodeSep;
+    }
+    if (a.border == 1) return innerPad(a);
+    if (a.border == 2) return s_.nodeSep / 2 + halfGap(b);
+    if (b.border == 2) return innerPad(b);
+    return halfGap(a) + s_.nodeSep / 2;
+  }
+
+  double separation(int ia, int ib) const {
+    const Item& a = items_[static_cast<std::size_t>(ia)];
+    const Item& b = items_[static_cast<std::size_t>(ib)];
+    return a.cs / 2 + (a.real() ? a.loopSpace : 0) + b.cs / 2 + gap(a, b);
+  }
+
+  void assignCross() {
+    PositionInput in;
+    in.layers = layers_;
+    in.up = up_;
+    in.down = down_;
+    for (const Item& item : items_) {
+      in.width.push_back(item.cs);
+      in.dummy.push_back(item.dummyLike());
+      in.border.push_back(item.border);
+    }
+    in.sep = [this](int a, int b) { return separation(a, b); };
+    cross_ = position(in);
+    cross_.resize(items_.size(), 0);
+  }
+
+  // Pushes variables right along "at least" constraints in topological order; false on a cycle.
+  bool straighten(bool merge, std::vector<double>& coords) const {
+    std::vector<int> var(items_.size());
+    int count = 0;
+    std::vector<int> leftVar(open_.size(), -1), rightVar(open_.size(), -1);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const Item& item = items_[i];
+      if (merge && item.border) {
+        int& shared = (item.border == 1 ? leftVar : rightVar)[static_cast<std::size_t>(item.cl)];
+        if (shared < 0) shared = count++;
+        var[i] = shared;
+      } else {
+        var[i] = count++;
+      }
+    }
+    std::vector<double> value(static_cast<std::size_t>(count), 0);
+    std::vector<char> seen(static_cast<std::size_t>(count), 0);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const auto v = static_cast<std::size_t>(var[i]);
+      const double c = cross_[i];
+      if (!seen[v]) value[v] = c;
+      else value[v] = items_[i].border == 2 ? std::max(value[v], c) : std::min(value[v], c);
+      seen[v] = 1;
+    }
+    struct Arc {
+      int to;
+      double least;
+    };
+    std::vector<std::vector<Arc>> out(static_cast<std::size_t>(count));
+    std::vector<int> indegree(static_cast<std::size_t>(count), 0);
+    auto arc = [&](int a, int b, double least) {
+      out[static_cast<std::size_t>(a)].push_back({b, least});
+      ++indegree[static_cast<std::size_t>(b)];
+    };
+    for (const auto& layer : layers_)
+      for (std::size_t i = 0; i + 1 < layer.size(); ++i)
+        arc(var[static_cast<std::size_t>(layer[i])], var[static_cast<std::size_t>(layer[i + 1])],
+            separation(layer[i], layer[i + 1]));
+    for (const OpenCluster& c : open_) {
+      if (c.left.empty()) continue;
+      const double least =
+          vertical_ ? d_.clusterText[static_cast<std::size_t>(c.global)].width + 2 * s_.clusterPad : 0;
+      for (std::size_t r = 0; r < c.left.size(); ++r) {
+        arc(var[static_cast<std::size_t>(c.left[r])], var[static_cast<std::size_t>(c.right[r])], least);
+        if (merge) break;
+      }
+    }
+    std::vector<int> ready;
+    for (int v = 0; v < count; ++v)
+      if (indegree[static_cast<std::size_t>(v)] == 0) ready.push_back(v);
+    int done = 0;
+    while (!ready.empty()) {
+      const int v = ready.back();
+      ready.pop_back();
+      ++done;
+      for (const Arc& a : out[static_cast<std::size_t>(v)]) {
+        double& target = value[static_cast<std::size_t>(a.to)];
+        target = std::max(target, value[static_cast<std::size_t>(v)] + a.least);
+        if (--indegree[static_cast<std::size_t>(a.to)] == 0) ready.push_back(a.to);
+      }
+    }
+    if (done != count) return false;
+    coords.resize(items_.size());
+    for (std::size_t i = 0; i < items_.size(); ++i) coords[i] = value[static_cast<std::size_t>(var[i])];
+    return true;
+  }
+
+  void straightenClusters() {
+    if (open_.empty()) return;
+    std::vector<double> coords;
+    if (straighten(true, coords) || (stats_.repaired = false, straighten(false, coords)))
+      cross_ = std::move(coords);
+  }
+
+  // ---- coordinates along the ranks ----
+
+  double topPad(int global) const {
+    return s_.clusterPad + (dir_ == Direction::TB ? d_.titleH[static_cast<std::size_t>(global)] : 0);
+  }
+  double bottomPad(int global) const {
+    return s_.clusterPad + (dir_ == Direction::BT ? d_.titleH[static_cast<std::size_t>(global)] : 0);
+  }
+
+  // Padding of a cluster starting (or ending) at rank r, with its children that start (end) there.
+  double nestedRoom(std::size_t k, int r, bool before) const {
+    const OpenCluster& c = open_[k];
+    double inner = 0;
+    for (int child : c.children) {
+      const OpenCluster& cc = open_[static_cast<std::size_t>(child)];
+      if (cc.hi >= cc.lo && (before ? cc.lo : cc.hi) == r)
+        inner = std::max(inner, nestedRoom(static_cast<std::size_t>(child), r, before));
+    }
+    return (before ? topPad(c.global) : bottomPad(c.global)) + inner;
+  }
+
+  void assignRankCoordinates() {
+    const std::size_t ranks = layers_.size();
+    std::vector<double> thick(ranks, 0), before(ranks, 0), after(ranks, 0);
+    for (std::size_t r = 0; r < ranks; ++r)
+      for (int v : layers_[r]) thick[r] = std::max(thick[r], items_[static_cast<std::size_t>(v)].rs);
+    for (std::size_t k = 0; k < open_.size(); ++k) {
+      const OpenCluster& c = open_[k];
+      if (c.hi < c.lo) continue;
+      auto& b = before[static_cast<std::size_t>(c.lo)];
+      b = std::max(b, nestedRoom(k, c.lo, true));
+      auto& a = after[static_cast<std::size_t>(c.hi)];
+      a = std::max(a, nestedRoom(k, c.hi, false));
+    }
+    const double rankGap = anyLabel_ ? s_.rankSep / 2 : s_.rankSep;
+    rankCentre_.assign(ranks, 0);
+    double start = ranks ? before[0] : 0;
+    for (std::size_t r = 0; r < ranks; ++r) {
+      if (r > 0) start += thick[r - 1] + std::max(rankGap, after[r - 1] + before[r] + 8);
+      rankCentre_[r] = start + thick[r] / 2;
+    }
+  }
+
+  double rankCoord(const Item& item) const {
+    return item.rank >= 0 && static_cast<std::size_t>(item.rank) < rankCentre_.size()
+               ? rankCentre_[static_cast<std::size_t>(item.rank)]
+               : 0;
+  }
+
+  Point place(double c, double r) const {
+    switch (dir_) {
+      case Direction::TB: return {c, r};
+      case Direction::BT: return {c, -r};
+      case Direction::LR: return {r, c};
+      case Direction::RL: return {-r, c};
+    }
+    return {c, r};
+  }
+
+  Point centre(int i) const {
+    const Item& item = items_[static_cast<std::size_t>(i)];
+    return place(cross_[static_cast<std::size_t>(i)], rankCoord(item));
+  }
+
+  Box itemBox(int i) const {
+    const Item& item = items_[static_cast<std::size_t>(i)];
+    const Point p = centre(i);
+    return {p.x - item.w / 2, p.y - item.h / 2, item.w, item.h};
+  }
+
+  Box turn(double c0, double c1, double r0, double r1) const {
+    switch (dir_) {
+      case Direction::TB: return {c0, r0, c1 - c0, r1 - r0};
+      case Direction::BT: return {c0, -r1, c1 - c0, r1 - r0};
+      case Direction::LR: return {r0, c0, r1 - r0, c1 - c0};
+      case Direction::RL: return {-r1, c0, r1 - r0, c1 - c0};
+    }
+    return {c0, r0, c1 - c0, r1 - r0};
+  }
+
+  void clusterBox(std::size_t k) {
+    OpenCluster& c = open_[k];
+    if (c.hi < c.lo || c.hasBox) return;
+    double r0 = std::numeric_limits<double>::infinity();
+    double r1 = -r0;
+    for (int child : c.children) {
+      clusterBox(static_cast<std::size_t>(child));
+      const OpenCluster& cc = open_[static_cast<std::size_t>(child)];
+      if (!cc.hasBox) continue;
+      r0 = std::min(r0, cc.r0);
+      r1 = std::max(r1, cc.r1);
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      const Item& item = items_[i];
+      if (item.cl != static_cast<int>(k) || item.kind == Kind::dummy || item.kind == Kind::border) continue;
+      r0 = std::min(r0, rankCoord(item) - item.rs / 2);
+      r1 = std::max(r1, rankCoord(item) + item.rs / 2);
+    }
+    if (!(r0 <= r1)) return;
+    r0 -= topPad(c.global);
+    r1 += bottomPad(c.global);
+    if (!vertical_) {
+      const double least = d_.clusterText[static_cast<std::size_t>(c.global)].width + 2 * s_.clusterPad;
+      if (r1 - r0 < least) {
+        const double grow = (least - (r1 - r0)) / 2;
+        r0 -= grow;
+        r1 += grow;
+      }
+    }
+    double c0 = std::numeric_limits<double>::infinity();
+    double c1 = -c0;
+    for (int b : c.left) c0 = std::min(c0, cross_[static_cast<std::size_t>(b)]);
+    for (int b : c.right) c1 = std::max(c1, cross_[static_cast<std::size_t>(b)]);
+    c.c0 = c0;
+    c.c1 = c1;
+    c.r0 = r0;
+    c.r1 = r1;
+    c.box = turn(c0, c1, r0, r1);
+    c.hasBox = true;
+  }
+
+  void clusterBoxes() {
+    for (std::size_t k = 0; k < open_.size(); ++k) clusterBox(k);
+  }
+
+  // ---- routes ----
+
+  std::string_view shapeOf(int i) const {
+    const Item& item = items_[static_cast<std::size_t>(i)];
+    return item.kind == Kind::node ? std::string_view(ir_.nodes[static_cast<std::size_t>(item.ref)].shape)
+                                   : std::string_view("__box");
+  }
+
+  Point clipAt(int i, Point toward) const {
+    const Item& item = items_[static_cast<std::size_t>(i)];
+    const Point p = centre(i);
+    return shapes::clip({shapeOf(i), p.x, p.y, item.w, item.h}, toward);
+  }
+
+  // The route through `points` (centres) with its ends on the outlines and cut at open clusters.
+  std::vector<Point> finish(std::vector<Point> points, int from, int to, int cutFrom, int cutTo) const {
+    if (points.size() < 2) return points;
+    const Point second = points[1];
+    const Point beforeLast = points[points.size() - 2];
+    points.front() = clipAt(from, second);
+    points.back() = clipAt(to, beforeLast);
+    if (cutTo >= 0) cutEnd(points, open_[static_cast<std::size_t>(cutTo)]);
+    if (cutFrom >= 0) {
+      std::reverse(points.begin(), points.end());
+      cutEnd(points, open_[static_cast<std::size_t>(cutFrom)]);
+      std::reverse(points.begin(), points.end());
+    }
+    return points;
+  }
+
+  // Cuts the route where it first enters the cluster's box.
+  static void cutEnd(std::vector<Point>& points, const OpenCluster& c) {
+    if (!c.hasBox || contains(c.box, points.front(), -kTolerance)) return;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      if (contains(c.box, points[i], kTolerance) || crosses(c.box, points[i - 1], points[i])) {
+        const Point at = entry(c.box, points[i - 1], points[i], kTolerance);
+        points.resize(i + 1);
+        points[i] = at;
+        return;
+      }
+    }
+  }
+
+  struct Title {
+    Box box;
+    const OpenCluster* cluster;
+  };
+
+  std::vector<Title> titles() const {
+    std::vector<Title> out;
+    for (const OpenCluster& c : open_) {
+      const TextBlock& text = d_.clusterText[static_cast<std::size_t>(c.global)];
+      if (!c.hasBox || text.lines.empty()) continue;
+      const double th = d_.titleH[static_cast<std::size_t>(c.global)];
+      const double cx = c.box.x + c.box.w / 2;
+      const double cy = c.box.y + (s_.clusterPad + th) / 2;
+      out.push_back({{cx - text.width / 2 - 2, cy - text.height / 2 - 2, text.width + 4, text.height + 4}, &c});
+    }
+    return out;
+  }
+
+  // Detours around cluster titles that a segment of `points` passes through.
+  bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes) const {
+    bool changed = false;
+    for (std::size_t round = 0; round < 4 * titleBoxes.size(); ++round) {
+      std::size_t seg = 0;
+      const Title* hit = nullptr;
+      for (std::size_t i = 0; i + 1 < points.size() && !hit; ++i) {
+        for (const Title& t : titleBoxes) {
+          if (crosses(t.box, points[i], points[i + 1])) {
+            seg = i;
+            hit = &t;
+            break;
+          }
+        }
+      }
+      if (!hit) break;
+      const Point p = points[seg];
+      const Point q = points[seg + 1];
+      const Box& b = hit->box;
+      const Box& outer = hit->cluster->box;
+      Point first, second;
+      if (std::abs(q.y - p.y) >= std::abs(q.x - p.x)) {
+        const double mid = b.y + b.h / 2;
+        const double t = q.y != p.y ? (mid - p.y) / (q.y - p.y) : 0;
+        const double meet = p.x + (q.x - p.x) * t;
+        const double leftX = b.x - 6;
+        const double rightX = b.x + b.w + 6;
+        const bool leftOk = leftX >= outer.x + 2 && leftX <= outer.x + outer.w - 2;
+        const bool rightOk = rightX >= outer.x + 2 && rightX <= outer.x + outer.w - 2;
+        if (!leftOk && !rightOk) break;
+        const bool useLeft = leftOk && (!rightOk || std::abs(meet - leftX) <= std::abs(meet - rightX));
+        const double x = useLeft ? leftX : rightX;
+        const double above = b.y - 6;
+        const double below = b.y + b.h + 6;
+        const bool downward = q.y >= p.y;
+        first = {x, downward ? above : below};
+        second = {x, downward ? below : above};
+      } else {
+        const double y = b.y + b.h + 6;
+        const bool rightward = q.x >= p.x;
+        first = {rightward ? b.x - 6 : b.x + b.w + 6, y};
+        second = {rightward ? b.x + b.w + 6 : b.x - 6, y};
+      }
+      points.insert(points.begin() + static_cast<std::ptrdiff_t>(seg) + 1, {first, second});
+      changed = true;
+    }
+    return changed;
+  }
+
+  void routeEdges() {
+    // Bundles of direct parallel edges, by unordered item pair.
+    std::map<std::pair<int, int>, std::vector<std::size_t>> bundles;
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      const ScopeEdge& e = edges_[i];
+      if (e.chain.size() != 2) continue;
+      bundles[{std::min(e.from, e.to), std::max(e.from, e.to)}].push_back(i);
+    }
+    std::vector<double> shift(edges_.size(), 0);
+    std::vector<char> bundled(edges_.size(), 0);
+    for (const auto& [pair, list] : bundles) {
+      if (list.size() < 2) continue;
+      const double n = static_cast<double>(list.size());
+      const double smaller = std::min(items_[static_cast<std::size_t>(pair.first)].cs,
+                                      items_[static_cast<std::size_t>(pair.second)].cs);
+      const double spacing = std::clamp((smaller - 8) / (n - 1), 6.0, 16.0);
+      for (std::size_t k = 0; k < list.size(); ++k) {
+        shift[list[k]] = (static_cast<double>(k) - (n - 1) / 2) * spacing;
+        bundled[list[k]] = 1;
+      }
+    }
+    const std::vector<Title> titleBoxes = titles();
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      const ScopeEdge& e = edges_[i];
+      std::vector<Point> centres;
+      if (bundled[i]) {
+        const Item& a = items_[static_cast<std::size_t>(e.from)];
+        const Item& b = items_[static_cast<std::size_t>(e.to)];
+        const double ca = cross_[static_cast<std::size_t>(e.from)];
+        const double cb = cross_[static_cast<std::size_t>(e.to)];
+        const double ra = rankCoord(a);
+        const double rb = rankCoord(b);
+        const double sign = rb >= ra ? 1 : -1;
+        const double freeRoom = std::max(0.0, std::abs(rb - ra) - a.rs / 2 - b.rs / 2);
+        centres = {place(ca, ra), place(ca + shift[i], ra + sign * (a.rs / 2 + freeRoom / 4)),
+                   place(cb + shift[i], rb - sign * (b.rs / 2 + freeRoom / 4)), place(cb, rb)};
+      } else {
+        for (int v : e.chain) centres.push_back(centre(v));
+      }
+      const std::size_t edge = static_cast<std::size_t>(e.edge);
+      const int cutFrom = localCluster(d_.from[edge].cutAt);
+      const int cutTo = localCluster(d_.to[edge].cutAt);
+      std::vector<Point> route = finish(centres, e.from, e.to, cutFrom, cutTo);
+      if (!titleBoxes.empty()) {
+        bool through = false;
+        for (std::size_t p = 0; p + 1 < route.size() && !through; ++p)
+          for (const Title& t : titleBoxes) through = through || crosses(t.box, route[p], route[p + 1]);
+        if (through && detour(centres, titleBoxes)) route = finish(centres, e.from, e.to, cutFrom, cutTo);
+      }
+      EdgeRoute out;
+      out.index = edge;
+      out.points = std::move(route);
+      if (const auto& text = d_.edgeText[edge]) {
+        EdgeLabelBox label;
+        label.text = *text;
+        label.w = text->width + 8;
+        label.h = text->height + 4;
+        if (e.labelItem >= 0) {
+          const Point p = centre(e.labelItem);
+          label.x = p.x;
+          label.y = p.y;
+        } else {
+          const std::size_t mid = (out.points.size() - 1) / 2;
+          const Point a = out.points[mid];
+          const Point b = out.points[std::min(mid + 1, out.points.size() - 1)];
+          label.x = (a.x + b.x) / 2;
+          label.y = (a.y + b.y) / 2;
+        }
+        out.label = std::move(label);
+      }
+      routes_.push_back(std::move(out));
+    }
+  }
+
+  void routeLoops() {
+    for (const Loop& loop : loops_) {
+      const Item& item = items_[static_cast<std::size_t>(loop.item)];
+      const double c = cross_[static_cast<std::size_t>(loop.item)];
+      const double r = rankCoord(item);
+      const double o = 24 + 14.0 * loop.k;
+      const double far = c + item.cs / 2 + o;
+      const Point p1 = place(far, r - item.rs / 4);
+      const Point p2 = place(far, r + item.rs / 4);
+      EdgeRoute out;
+      out.index = static_cast<std::size_t>(loop.edge);
+      out.selfLoop = true;
+      out.points = {clipAt(loop.item, p1), p1, p2, clipAt(loop.item, p2)};
+      if (const auto& text = d_.edgeText[static_cast<std::size_t>(loop.edge)]) {
+        EdgeLabelBox label;
+        label.text = *text;
+        label.w = text->width + 8;
+        label.h = text->height + 4;
+        const double labelCross = vertical_ ? label.w : label.h;
+        const Point at = place(far + labelCross / 2 + 2, r);
+        label.x = at.x;
+        label.y = at.y;
+        out.label = std::move(label);
+      }
+      routes_.push_back(std::move(out));
+    }
+  }
+
+  // ---- the scope's result ----
+
+  ScopeResult assemble() {
+    ScopeResult out;
+    out.stats = stats_;
+    out.stats.scopes += 1;
+    double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
+    double x1 = -x0, y1 = -x0;
+    auto cover = [&](const Box& b) {
+      x0 = std::min(x0, b.x);
+      y0 = std::min(y0, b.y);
+      x1 = std::max(x1, b.x + b.w);
+      y1 = std::max(y1, b.y + b.h);
+    };
+    for (int i = 0; i < realCount_; ++i) {
+      const Item& item = items_[static_cast<std::size_t>(i)];
+      const Box box = itemBox(i);
+      cover(box);
+      if (item.kind == Kind::node) {
+        const auto n = static_cast<std::size_t>(item.ref);
+        const flowchart::Node& node = ir_.nodes[n];
+        const NodeLook& look = looks_[static_cast<std::size_t>(i)];
+        out.nodes.push_back({n, node.id, node.shape, box.x + box.w / 2, box.y + box.h / 2, item.w,
+                             item.h, look.dx, look.dy, look.showLabel, d_.nodeText[n], node.classes});
+      }
+    }
+    for (const auto& [i, inner] : inner_) {
+      const Item& item = items_[static_cast<std::size_t>(i)];
+      const auto c = static_cast<std::size_t>(item.ref);
+      const Box box = itemBox(i);
+      out.clusters.push_back(clusterOf(c, box));
+      const double band = s_.clusterPad + d_.titleH[c];
+      const double dx = box.x + (box.w - inner.width) / 2;
+      const double dy = box.y + band + (box.h - band - s_.clusterPad - inner.height) / 2;
+      for (PlacedNode n : inner.nodes) {
+        n.x += dx;
+        n.y += dy;
+        out.nodes.push_back(std::move(n));
+      }
+      for (ClusterBox k : inner.clusters) {
+        k.x += dx;
+        k.y += dy;
+        out.clusters.push_back(std::move(k));
+      }
+      for (EdgeRoute e : inner.edges) {
+        for (Point& p : e.points) p = {p.x + dx, p.y + dy};
+        if (e.label) {
+          e.label->x += dx;
+          e.label->y += dy;
+        }
+        out.edges.push_back(std::move(e));
+      }
+      out.stats.ranks += inner.stats.ranks;
+      out.stats.dummies += inner.stats.dummies;
+      out.stats.crossings += inner.stats.crossings;
+      out.stats.reversed += inner.stats.reversed;
+      out.stats.iterations += inner.stats.iterations;
+      out.stats.scopes += inner.stats.scopes;
+      out.stats.repaired = out.stats.repaired && inner.stats.repaired;
+    }
+    for (const OpenCluster& c : open_) {
+      if (!c.hasBox) continue;
+      cover(c.box);
+      out.clusters.push_back(clusterOf(static_cast<std::size_t>(c.global), c.box));
+    }
+    for (EdgeRoute& e : routes_) {
+      for (const Point& p : e.points) cover({p.x, p.y, 0, 0});
+      if (e.label) cover({e.label->x - e.label->w / 2, e.label->y - e.label->h / 2, e.label->w, e.label->h});
+      out.edges.push_back(std::move(e));
+    }
+    if (!(x0 <= x1)) return out;  // nothing to place
+    for (PlacedNode& n : out.nodes) {
+      n.x -= x0;
+      n.y -= y0;
+    }
+    for (ClusterBox& k : out.clusters) {
+      k.x -= x0;
+      k.y -= y0;
+    }
+    for (EdgeRoute& e : out.edges) {
+      for (Point& p : e.points) p = {p.x - x0, p.y - y0};
+      if (e.label) {
+        e.label->x -= x0;
+        e.label->y -= y0;
+      }
+    }
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    return out;
+  }
+
+  ClusterBox clusterOf(std::size_t c, const Box& box) const {
+    const flowchart::Cluster& cluster = ir_.clusters[c];
+    return {c, cluster.id, d_.depth[c], box.x, box.y, box.w, box.h, d_.clusterText[c],
+            d_.titleH[c], s_.clusterPad, cluster.classes};
+  }
+
+  struct NodeLook {
+    double dx = 0;
+    double dy = 0;
+    bool showLabel = true;
+  };
+
+  const Diagram& d_;
+  const flowchart::Ir& ir_;
+  const Settings& s_;
+  const int scope_;
+  const Direction dir_;
+  const bool vertical_;
+
+  std::vector<OpenCluster> open_;
+  std::vector<int> localOf_;
+  std::vector<Item> items_;
+  std::vector<NodeLook> looks_;  // per real item, in item order (nodes first)
+  int realCount_ = 0;
+  std::vector<int> nodeItem_, superItem_, phantomItem_;
+  std::vector<std::pair<int, ScopeResult>> inner_;
+  std::vector<ScopeEdge> edges_;
+  std::vector<Loop> loops_;
+  bool anyLabel_ = false;
+  std::vector<std::vector<int>> up_, down_;
+  Layers layers_;
+  std::vector<double> cross_;
+  std::vector<double> rankCentre_;
+  std::vector<EdgeRoute> routes_;
+  LayoutStats stats_{.scopes = 0};
+};
+
+}  // namespace
+
+ScopeResult layoutScope(const Diagram& d, int scope, Direction dir) {
+  return Scope(d, scope, dir).run();
+}
+
+}  // namespace pw::diagram::layout::detail
