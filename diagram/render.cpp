@@ -4,6 +4,7 @@
 
 #include "diagram.h"
 #include "families.h"
+#include "flowchart/draw.h"
 #include "flowchart/parse.h"
 #include "number_text.h"
 #include "palette.h"
@@ -22,7 +23,7 @@ double limit(const std::optional<double>& given, double fallback) {
   return given && std::isfinite(*given) && *given > 0 ? std::floor(*given) : fallback;
 }
 
-// ---- Flowchart: parsed and counted here; its drawing needs the layered layout ----
+// ---- Flowchart: parsed and counted here rather than through the family table ----
 
 Counts flowchartSize(const flowchart::Ir& ir) {
   return {ir.nodes.size(), ir.edges.size()};
@@ -33,8 +34,8 @@ ParseOutcome parseFlowchart(std::string_view body, const ParseOptions& options) 
   ParseOutcome out;
   out.warnings = std::move(result.warnings);
   if (result.ir) {
-    out.parsed =
-        std::make_unique<ParsedIr<flowchart::Ir, flowchartSize, nullptr>>(std::move(*result.ir));
+    out.parsed = std::make_unique<ParsedIr<flowchart::Ir, flowchartSize, flowchart::draw>>(
+        std::move(*result.ir));
   }
   return out;
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "layout/box_geometry.h"
@@ -44,7 +45,8 @@ struct ScopeEdge {
 struct Loop {
   int edge = 0;
   int item = 0;
-  int k = 0;  // the item's k-th loop
+  int k = 0;         // the item's k-th loop
+  double offset = 0;  // beyond the item's far side
 };
 
 struct OpenCluster {
@@ -189,6 +191,8 @@ class Scope {
 
   void collectEdges() {
     std::vector<int> loopsOf(items_.size(), 0);
+    // Each loop lies 14 beyond the previous one and its label.
+    std::vector<double> nextOffset(items_.size(), 24);
     for (std::size_t e = 0; e < ir_.edges.size(); ++e) {
       if (d_.dropped[e] || d_.from[e].scope != scope_) continue;
       const int a = itemOf(d_.from[e]);
@@ -196,12 +200,15 @@ class Scope {
       if (a < 0 || b < 0) continue;  // no item stands for an end: the edge stays dropped
       if (d_.edgeText[e]) anyLabel_ = true;
       if (a == b) {
-        const int k = loopsOf[static_cast<std::size_t>(a)]++;
-        loops_.push_back({static_cast<int>(e), a, k});
+        const auto ua = static_cast<std::size_t>(a);
+        const int k = loopsOf[ua]++;
         double room = 0;
         if (const auto& t = d_.edgeText[e]) room = vertical_ ? t->width + 8 : t->height + 4;
-        Item& item = items_[static_cast<std::size_t>(a)];
-        item.loopSpace = std::max(item.loopSpace, 24 + 14.0 * k + room);
+        const double offset = nextOffset[ua];
+        nextOffset[ua] += 14 + room;
+        loops_.push_back({static_cast<int>(e), a, k, offset});
+        Item& item = items_[ua];
+        item.loopSpace = std::max(item.loopSpace, offset + room);
         continue;
       }
       ScopeEdge edge;
@@ -359,7 +366,8 @@ class Scope {
       in.cluster[i] = items_[i].cl;
       in.border[i] = items_[i].border;
     }
-    for (const OpenCluster& c : open_) in.clusterParent.push_back(c.parent);
+    in.clusterParent.resize(open_.size());
+    for (std::size_t k = 0; k < open_.size(); ++k) in.clusterParent[k] = open_[k].parent;
     in.layers = initialOrder(rankOf, down_);
     in.up = up_;
     in.down = down_;
@@ -522,12 +530,33 @@ class Scope {
       a = std::max(a, nestedRoom(k, c.hi, false));
     }
     const double rankGap = anyLabel_ ? s_.rankSep / 2 : s_.rankSep;
-    rankCentre_.assign(ranks, 0);
-    double start = ranks ? before[0] : 0;
-    for (std::size_t r = 0; r < ranks; ++r) {
-      if (r > 0) start += thick[r - 1] + std::max(rankGap, after[r - 1] + before[r] + 8);
-      rankCentre_[r] = start + thick[r] / 2;
+    rankThick_ = thick;
+    auto spaceRanks = [&] {
+      rankCentre_.assign(ranks, 0);
+      double start = ranks ? before[0] : 0;
+      for (std::size_t r = 0; r < ranks; ++r) {
+        if (r > 0) start += thick[r - 1] + std::max(rankGap, after[r - 1] + before[r] + 8);
+        rankCentre_[r] = start + thick[r] / 2;
+      }
+    };
+    spaceRanks();
+    if (vertical_) return;
+    // Across a horizontal flow a cluster's title runs along the ranks: a cluster shorter than
+    // its title gets room on both sides, so that its widened box clears the neighbouring ranks.
+    bool grown = false;
+    for (const OpenCluster& c : open_) {
+      if (c.hi < c.lo) continue;
+      const auto lo = static_cast<std::size_t>(c.lo);
+      const auto hi = static_cast<std::size_t>(c.hi);
+      const double natural = rankCentre_[hi] + thick[hi] / 2 - (rankCentre_[lo] - thick[lo] / 2) +
+                             topPad(c.global) + bottomPad(c.global);
+      const double least = d_.clusterText[static_cast<std::size_t>(c.global)].width + 2 * s_.clusterPad;
+      if (natural >= least) continue;
+      before[lo] += (least - natural) / 2;
+      after[hi] += (least - natural) / 2;
+      grown = true;
     }
+    if (grown) spaceRanks();
   }
 
   double rankCoord(const Item& item) const {
@@ -633,6 +662,10 @@ class Scope {
     const Point beforeLast = points[points.size() - 2];
     points.front() = clipAt(from, second);
     points.back() = clipAt(to, beforeLast);
+    auto near = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) < 1; };
+    if (points.size() > 2 && near(points[0], points[1])) points.erase(points.begin() + 1);
+    if (points.size() > 2 && near(points[points.size() - 1], points[points.size() - 2]))
+      points.erase(points.end() - 2);
     if (cutTo >= 0) cutEnd(points, open_[static_cast<std::size_t>(cutTo)]);
     if (cutFrom >= 0) {
       std::reverse(points.begin(), points.end());
@@ -716,51 +749,91 @@ class Scope {
         first = {rightward ? b.x - 6 : b.x + b.w + 6, y};
         second = {rightward ? b.x + b.w + 6 : b.x - 6, y};
       }
-      points.insert(points.begin() + static_cast<std::ptrdiff_t>(seg) + 1, {first, second});
+      // A flat segment from above the title to an end beside it turns once, over the title's
+      // corner; passing under the title would make it enter its end sideways.
+      const bool overCorner = std::abs(q.y - p.y) < std::abs(q.x - p.x) && p.y < b.y &&
+                              (q.x < b.x || q.x > b.x + b.w) && q.y > b.y + b.h;
+      if (overCorner) first = {q.x < b.x ? b.x - 6 : b.x + b.w + 6, b.y - 6};
+      // A segment that ends just past the title needs no second bend: the bend would turn the
+      // route sideways right where it enters its end.
+      const bool endsClose = overCorner || std::hypot(q.x - second.x, q.y - second.y) < 12;
+      const Point bends[2] = {first, second};
+      points.insert(points.begin() + static_cast<std::ptrdiff_t>(seg) + 1, bends, bends + (endsClose ? 1 : 2));
       changed = true;
     }
     return changed;
   }
 
-  void routeEdges() {
-    // Bundles of direct parallel edges, by unordered item pair.
-    std::map<std::pair<int, int>, std::vector<std::size_t>> bundles;
+  // Where an edge leaves or enters a real item: straight out of the item's rank band, the edges
+  // of one side spread across the item in the order of the items they lead to (parallel edges
+  // in edge order on both ends, so they run side by side), so that no route cuts a neighbour of
+  // its rank and arrowheads do not pile up.
+  using Ports = std::vector<std::pair<std::optional<Point>, std::optional<Point>>>;
+
+  Ports spreadPorts() const {
+    Ports ports(edges_.size());
+    struct End {
+      double neighbourCross;
+      int edge;
+      bool start;
+    };
+    std::map<std::pair<int, int>, std::vector<End>> sides;  // (item, side) → ends
     for (std::size_t i = 0; i < edges_.size(); ++i) {
       const ScopeEdge& e = edges_[i];
-      if (e.chain.size() != 2) continue;
-      bundles[{std::min(e.from, e.to), std::max(e.from, e.to)}].push_back(i);
-    }
-    std::vector<double> shift(edges_.size(), 0);
-    std::vector<char> bundled(edges_.size(), 0);
-    for (const auto& [pair, list] : bundles) {
-      if (list.size() < 2) continue;
-      const double n = static_cast<double>(list.size());
-      const double smaller = std::min(items_[static_cast<std::size_t>(pair.first)].cs,
-                                      items_[static_cast<std::size_t>(pair.second)].cs);
-      const double spacing = std::clamp((smaller - 8) / (n - 1), 6.0, 16.0);
-      for (std::size_t k = 0; k < list.size(); ++k) {
-        shift[list[k]] = (static_cast<double>(k) - (n - 1) / 2) * spacing;
-        bundled[list[k]] = 1;
+      if (e.chain.size() < 2) continue;
+      for (bool start : {true, false}) {
+        const int item = start ? e.chain.front() : e.chain.back();
+        const int next = start ? e.chain[1] : e.chain[e.chain.size() - 2];
+        const int dr = items_[static_cast<std::size_t>(next)].rank - items_[static_cast<std::size_t>(item)].rank;
+        if (dr == 0) continue;
+        sides[{item, dr > 0 ? 1 : 0}].push_back(
+            {cross_[static_cast<std::size_t>(next)], static_cast<int>(i), start});
       }
     }
+    for (auto& [key, ends] : sides) {
+      const auto [item, below] = key;
+      std::stable_sort(ends.begin(), ends.end(),
+                       [](const End& a, const End& b) { return a.neighbourCross < b.neighbourCross; });
+      const Item& it = items_[static_cast<std::size_t>(item)];
+      const double rank = rankCoord(it);
+      const double half = std::max(it.rs, rankThick_[static_cast<std::size_t>(it.rank)]) / 2;
+      const double edge = below ? rank + half : rank - half;
+      const double n = static_cast<double>(ends.size());
+      const double spacing = n > 1 ? std::clamp((it.cs - 8) / (n - 1), 0.0, 16.0) : 0;
+      for (std::size_t k = 0; k < ends.size(); ++k) {
+        const double offset = (static_cast<double>(k) - (n - 1) / 2) * spacing;
+        const Point port = place(cross_[static_cast<std::size_t>(item)] + offset, edge);
+        auto& slot = ports[static_cast<std::size_t>(ends[k].edge)];
+        (ends[k].start ? slot.first : slot.second) = port;
+      }
+    }
+    return ports;
+  }
+
+  void routeEdges() {
     const std::vector<Title> titleBoxes = titles();
+    const Ports ports = spreadPorts();
     for (std::size_t i = 0; i < edges_.size(); ++i) {
       const ScopeEdge& e = edges_[i];
       std::vector<Point> centres;
-      if (bundled[i]) {
-        const Item& a = items_[static_cast<std::size_t>(e.from)];
-        const Item& b = items_[static_cast<std::size_t>(e.to)];
-        const double ca = cross_[static_cast<std::size_t>(e.from)];
-        const double cb = cross_[static_cast<std::size_t>(e.to)];
-        const double ra = rankCoord(a);
-        const double rb = rankCoord(b);
-        const double sign = rb >= ra ? 1 : -1;
-        const double freeRoom = std::max(0.0, std::abs(rb - ra) - a.rs / 2 - b.rs / 2);
-        centres = {place(ca, ra), place(ca + shift[i], ra + sign * (a.rs / 2 + freeRoom / 4)),
-                   place(cb + shift[i], rb - sign * (b.rs / 2 + freeRoom / 4)), place(cb, rb)};
-      } else {
-        for (int v : e.chain) centres.push_back(centre(v));
+      // Through the ranks it crosses, the route runs straight along the flow: it then stays
+      // clear of the nodes beside it and passes through the middle of its label.
+      for (std::size_t k = 0; k < e.chain.size(); ++k) {
+        const int v = e.chain[k];
+        const Item& item = items_[static_cast<std::size_t>(v)];
+        const double half = rankThick_[static_cast<std::size_t>(item.rank)] / 2;
+        if (k == 0 || k + 1 == e.chain.size() || half < 0.5) {
+          centres.push_back(centre(v));
+          continue;
+        }
+        const double way = items_[static_cast<std::size_t>(e.chain[k + 1])].rank > item.rank ? 1 : -1;
+        const double c = cross_[static_cast<std::size_t>(v)];
+        centres.push_back(place(c, rankCoord(item) - way * half));
+        centres.push_back(place(c, rankCoord(item) + way * half));
       }
+      const auto& [startPort, endPort] = ports[i];
+      if (endPort) centres.insert(centres.end() - 1, *endPort);
+      if (startPort) centres.insert(centres.begin() + 1, *startPort);
       const std::size_t edge = static_cast<std::size_t>(e.edge);
       const int cutFrom = localCluster(d_.from[edge].cutAt);
       const int cutTo = localCluster(d_.to[edge].cutAt);
@@ -801,10 +874,12 @@ class Scope {
       const Item& item = items_[static_cast<std::size_t>(loop.item)];
       const double c = cross_[static_cast<std::size_t>(loop.item)];
       const double r = rankCoord(item);
-      const double o = 24 + 14.0 * loop.k;
+      const double o = loop.offset;
       const double far = c + item.cs / 2 + o;
-      const Point p1 = place(far, r - item.rs / 4);
-      const Point p2 = place(far, r + item.rs / 4);
+      // Outer loops leave and return further from the middle, so that loops nest, not cross.
+      const double spread = std::min(item.rs / 4 + 4.0 * loop.k, std::max(item.rs / 2 - 2, item.rs / 4));
+      const Point p1 = place(far, r - spread);
+      const Point p2 = place(far, r + spread);
       EdgeRoute out;
       out.index = static_cast<std::size_t>(loop.edge);
       out.selfLoop = true;
@@ -948,6 +1023,7 @@ class Scope {
   Layers layers_;
   std::vector<double> cross_;
   std::vector<double> rankCentre_;
+  std::vector<double> rankThick_;
   std::vector<EdgeRoute> routes_;
   LayoutStats stats_{.scopes = 0};
 };

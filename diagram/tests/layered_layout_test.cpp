@@ -86,19 +86,30 @@ TEST(LayeredLayout, SelfLoopsLieBesideTheNodeOneBeyondTheOther) {
   const double first = l.edges[0]->points[1].x;
   const double second = l.edges[1]->points[1].x;
   EXPECT_NEAR(first, a.x + a.w / 2 + 24, 0.01);
-  EXPECT_NEAR(second - first, 14, 0.01);
   ASSERT_TRUE(l.edges[0]->label);
+  EXPECT_NEAR(second - first, 14 + l.edges[0]->label->w, 0.01);  // beyond the first loop's label
   EXPECT_GT(l.edges[0]->label->x - l.edges[0]->label->w / 2, first);
 }
 
-TEST(LayeredLayout, ParallelEdgesFormABundle) {
-  const Layout l = laid("flowchart TB\nA-->B\nA-->B\nA-->B\n");
-  const PlacedNode& a = node(l, "A");
-  const double spacing = std::clamp((a.w - 8) / 2, 6.0, 16.0);
-  ASSERT_TRUE(l.edges[0] && l.edges[1] && l.edges[2]);
-  EXPECT_EQ(l.edges[0]->points.size(), 4u);
-  EXPECT_NEAR(l.edges[1]->points[1].x - l.edges[0]->points[1].x, spacing, 0.01);
-  EXPECT_NEAR(l.edges[2]->points[1].x - l.edges[1]->points[1].x, spacing, 0.01);
+TEST(LayeredLayout, ParallelEdgesRunSideBySide) {
+  // Both directions between two nodes, and three edges one way.
+  for (const char* source : {"flowchart TB\nA-->B\nA-->B\nA-->B\n", "flowchart TB\nA-->B\nB-->A\nA-->C\n"}) {
+    const Layout l = laid(source);
+    const PlacedNode& a = node(l, "A");
+    ASSERT_TRUE(l.edges[0] && l.edges[1]) << source;
+    auto startX = [&](const EdgeRoute& e) {
+      return e.points.front().y < e.points.back().y ? e.points.front().x : e.points.back().x;
+    };
+    const double gap = startX(*l.edges[1]) - startX(*l.edges[0]);
+    EXPECT_GE(std::abs(gap), 6) << source;
+    EXPECT_LE(std::abs(gap), 16) << source;
+    for (const auto& e : l.edges) {
+      ASSERT_TRUE(e);
+      const Point p = e->points.front().y < e->points.back().y ? e->points.front() : e->points.back();
+      EXPECT_NEAR(p.y, a.y + a.h / 2, 0.01) << source;  // each leaves A through its bottom
+      EXPECT_LT(std::abs(p.x - a.x), a.w / 2) << source;
+    }
+  }
 }
 
 TEST(LayeredLayout, LabelsDoubleTheMinimumLengthAndHalveTheGap) {

@@ -127,10 +127,10 @@ TEST(DiagramRender, FamilyDetection) {
   EXPECT_EQ(families()[6], "pie");
 }
 
-TEST(DiagramRender, FlowchartIsParsedAndCountedButNotYetDrawn) {
+TEST(DiagramRender, FlowchartIsDrawnWithinItsLimits) {
   RenderResult r = render("graph TD\nA-->B\nend\n");
   EXPECT_EQ(r.family, "flowchart");
-  EXPECT_FALSE(r.svg);
+  EXPECT_TRUE(r.svg);
   EXPECT_EQ(codes(r.warnings), std::vector<std::string>{"diagram/syntax"});  // end without subgraph
 
   RenderOptions options;
