@@ -10,6 +10,7 @@
 
 #include "corpus.h"
 #include "extensions.h"
+#include "flowchart_layout.h"
 #include "md.h"
 #include "measure.h"
 #include "pathological_inputs.h"
@@ -186,6 +187,9 @@ void pathologicalScaling() {
 
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
+  // Before anything else, while this process is at its smallest (see below).
+  if (only.empty() || only == "flowchart") pw::bench::flowchartLayout();
+  if (only == "flowchart") return 0;
   std::string spec = pw::bench::specCorpus(10'000'000);
   // First, while this process is small: a child's peak memory counts what it
   // inherited from this process until its exec.
