@@ -1,0 +1,10 @@
+// `./pw bench flowchart`: the whole `pagewright diagram` process on generated flowcharts.
+#pragma once
+
+namespace pw::bench {
+
+// CPU time and peak memory of the process for layered graphs of growing size, at the default
+// limits and for a dense graph, beside Graphviz dot on the same graphs when it is installed.
+void flowchartLayout();
+
+}  // namespace pw::bench
