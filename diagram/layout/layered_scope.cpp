@@ -707,7 +707,8 @@ class Scope {
   }
 
   // Detours around cluster titles that a segment of `points` passes through.
-  bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes) const {
+  // `endPort`: the point before the last is the port the route enters its end through.
+  bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes, bool endPort) const {
     bool changed = false;
     for (std::size_t round = 0; round < 4 * titleBoxes.size(); ++round) {
       std::size_t seg = 0;
@@ -756,7 +757,14 @@ class Scope {
       if (overCorner) first = {q.x < b.x ? b.x - 6 : b.x + b.w + 6, b.y - 6};
       // A segment that ends just past the title needs no second bend: the bend would turn the
       // route sideways right where it enters its end.
-      const bool endsClose = overCorner || std::hypot(q.x - second.x, q.y - second.y) < 12;
+      bool endsClose = overCorner || std::hypot(q.x - second.x, q.y - second.y) < 12;
+      // A port under the title cannot be reached straight: the route then passes the title and
+      // enters its end from that side.
+      if (endPort && seg + 2 == points.size() - 1 && !overCorner) {
+        points.erase(points.end() - 2);
+        endPort = false;
+        endsClose = false;
+      }
       const Point bends[2] = {first, second};
       points.insert(points.begin() + static_cast<std::ptrdiff_t>(seg) + 1, bends, bends + (endsClose ? 1 : 2));
       changed = true;
@@ -842,7 +850,8 @@ class Scope {
         bool through = false;
         for (std::size_t p = 0; p + 1 < route.size() && !through; ++p)
           for (const Title& t : titleBoxes) through = through || crosses(t.box, route[p], route[p + 1]);
-        if (through && detour(centres, titleBoxes)) route = finish(centres, e.from, e.to, cutFrom, cutTo);
+        if (through && detour(centres, titleBoxes, endPort.has_value()))
+          route = finish(centres, e.from, e.to, cutFrom, cutTo);
       }
       EdgeRoute out;
       out.index = edge;
