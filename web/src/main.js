@@ -1,0 +1,144 @@
+// The main bundle: hardens the realm first, then starts the page once the document is
+// interactive: texts, the converter, Help and About, and the offline and install services.
+import { applyBase } from '../sanity/base.js';
+import { createEnvironment } from '../runtime/environment.js';
+import { storage } from '../runtime/storage.js';
+import { serviceWorker } from '../runtime/service_worker.js';
+import { swUpdate, DEFAULT_MESSAGES } from '../runtime/sw_update.js';
+import { installPrompt } from '../runtime/install_prompt.js';
+import { i18n, startLocale, loadCatalogs, fillPage, bindLanguageSelect } from './i18n.js';
+import { createHelp, createAbout } from './dialogs.js';
+
+const OPTIONS_KEY = 'zel-pagewright.options';
+
+const sanity = applyBase();
+const env = createEnvironment();
+
+function sanityMark(result) {
+  if (result && result.applied) return 'base';
+  if (result && result.reason) return `off:${result.reason}`;
+  return 'unknown';
+}
+
+function readOptions(store) {
+  try {
+    const value = store ? store.get(OPTIONS_KEY) : undefined;
+    return value !== null && typeof value === 'object' && !Array.isArray(value) ? value : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// Where the converter comes into the shell. Until its module is there the shell still starts
+// and shows the empty-state text, so the header, dialogs and offline services stay usable.
+async function createConverterHook(host, settings) {
+  let module;
+  try {
+    module = await import('./converter.js');
+  } catch (error) {
+    console.warn('converter unavailable:', error);
+  }
+  const create = module && (module.createConverter ?? module.default?.createConverter);
+  if (typeof create === 'function') return create(host, settings);
+  const empty = host.ownerDocument.createElement('p');
+  empty.className = 'app-empty';
+  empty.setAttribute('data-i18n', 'converter.empty');
+  host.replaceChildren(empty);
+  return null;
+}
+
+// The files of one launch, all read before any reaches the converter, in the launch's order.
+async function launchedFiles(handles) {
+  const read = await Promise.allSettled(handles.map((handle) => handle.getFile()));
+  return read.filter((r) => r.status === 'fulfilled').map((r) => r.value);
+}
+
+async function start(doc) {
+  const $ = (id) => doc.getElementById(id);
+  const registry = env.runtime;
+  registry.registerAllDeep([serviceWorker, storage, i18n, installPrompt, swUpdate]);
+
+  let store = null;
+  try {
+    store = registry.resolve('storage').local;
+  } catch { /* no store: defaults, nothing remembered */ }
+  const locale = startLocale({ store });
+  const catalogs = await loadCatalogs();
+  const translator = registry.resolve('i18n').create({ locale, fallback: 'en', catalogs });
+  const t = (key, values) => translator.t(key, values);
+  const currentLocale = () => translator.locale;
+
+  const help = createHelp({ document: doc, t, locale: currentLocale });
+
+  const host = $('converter');
+  let converter = null;
+  try {
+    converter = await createConverterHook(host, {
+      runtime: registry,
+      locale: translator.locale,
+      options: readOptions(store),
+      onOptions(record) {
+        try { if (store) store.set(OPTIONS_KEY, record); } catch { /* remembered next time, or never */ }
+      },
+      onHelp: () => help.open(),
+    });
+  } catch (error) {
+    console.error('the converter could not start:', error);
+  }
+
+  let about = null;
+  fillPage(doc, translator);
+  bindLanguageSelect($('app-lang'), {
+    translator,
+    store,
+    onSwitch(lang) {
+      if (converter) converter.setLocale(lang);
+      fillPage(doc, translator);
+      if (about) about.label();
+      help.label();
+    },
+  });
+
+  const installButton = $('app-install');
+  const installer = registry.resolve('installPrompt').install({
+    win: window,
+    onAvailable() { installButton.hidden = false; },
+    onInstalled() { installButton.hidden = true; },
+  });
+  installButton.addEventListener('click', () => {
+    installButton.hidden = true;
+    installer.prompt();
+  });
+  let launches = Promise.resolve();
+  registry.resolve('installPrompt').launchQueue({
+    win: window,
+    onFiles(handles) {
+      launches = launches.then(async () => {
+        const files = await launchedFiles(handles);
+        if (files.length > 0 && converter) await converter.add(files);
+      }).catch((error) => console.error('launched files could not be added:', error));
+    },
+  });
+
+  const updateBar = $('app-update');
+  const showUpdateBar = () => { updateBar.hidden = false; };
+  const offline = registry.resolve('swUpdate').create({
+    swUrl: new URL('sw.js', doc.baseURI).href,
+    messages: { skipWaiting: DEFAULT_MESSAGES.skipWaiting, version: DEFAULT_MESSAGES.version },
+    onUpdateReady: showUpdateBar,
+    onControlled() { $('app-offline').hidden = false; },
+  });
+
+  $('app-update-apply').addEventListener('click', async () => {
+    (await offline).applyUpdate();
+  });
+  $('app-update-later').addEventListener('click', () => { updateBar.hidden = true; });
+
+  about = createAbout({ document: doc, t, locale: currentLocale, offline, onReady: showUpdateBar });
+
+  host.setAttribute('data-sanity', sanityMark(sanity));
+}
+
+env.domReady.loaded(() => {
+  start(document).catch((error) => console.error('start-up failed:', error));
+});
