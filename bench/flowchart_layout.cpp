@@ -155,7 +155,8 @@ Graph layeredGraph(int nodes, int edges, unsigned seed) {
 
 std::vector<bool> touched(const Graph& g) {
   std::vector<bool> t(static_cast<std::size_t>(g.nodes), false);
-  for (const auto& [a, b] : g.edges) t[static_cast<std::size_t>(a)] = t[static_cast<std::size_t>(b)] = true;
+  for (const auto& [a, b] : g.edges)
+    t[static_cast<std::size_t>(a)] = t[static_cast<std::size_t>(b)] = true;
   return t;
 }
 
@@ -165,18 +166,22 @@ std::string flowchartText(const Graph& g) {
   for (int v = 0; v < g.nodes; ++v) {
     if (!t[static_cast<std::size_t>(v)]) s += "  n" + std::to_string(v) + "\n";
   }
-  for (const auto& [a, b] : g.edges) s += "  n" + std::to_string(a) + " --> n" + std::to_string(b) + "\n";
+  for (const auto& [a, b] : g.edges)
+    s += "  n" + std::to_string(a) + " --> n" + std::to_string(b) + "\n";
   return s;
 }
 
 // The same graph for dot, spaced like our defaults (50 between nodes and between ranks).
 std::string dotText(const Graph& g) {
-  std::string s = "digraph G {\n  nodesep=0.69; ranksep=0.69;\n  node [shape=box, fontname=Arial, fontsize=14];\n";
+  std::string s =
+      "digraph G {\n  nodesep=0.69; ranksep=0.69;\n  node [shape=box, fontname=Arial, "
+      "fontsize=14];\n";
   const std::vector<bool> t = touched(g);
   for (int v = 0; v < g.nodes; ++v) {
     if (!t[static_cast<std::size_t>(v)]) s += "  n" + std::to_string(v) + ";\n";
   }
-  for (const auto& [a, b] : g.edges) s += "  n" + std::to_string(a) + " -> n" + std::to_string(b) + ";\n";
+  for (const auto& [a, b] : g.edges)
+    s += "  n" + std::to_string(a) + " -> n" + std::to_string(b) + ";\n";
   return s + "}\n";
 }
 
@@ -260,7 +265,8 @@ void flowchartLayout() {
 
   Graph one;
   one.nodes = 1;
-  print(measureGraph("1 node (process floor)", one, std::nullopt, false));
+  const Row floor = measureGraph("1 node (process floor)", one, std::nullopt, false);
+  print(floor);
 
   std::printf("growth, edges = 1.55 x nodes, limits raised\n");
   std::vector<std::pair<int, double>> cpuByNodes;
@@ -272,10 +278,14 @@ void flowchartLayout() {
     if (row.ours.ok) cpuByNodes.emplace_back(n, row.ours.cpu);
   }
   if (cpuByNodes.size() >= 2) {
+    // Above the floor, what the diagram itself costs.
+    const double base = floor.ours.ok ? floor.ours.cpu : 0;
     const auto& [n0, t0] = cpuByNodes.front();
     const auto& [n1, t1] = cpuByNodes.back();
-    std::printf("  CPU grows x%.1f for x%.0f nodes (x%.2f per node; 1 = linear)\n", t1 / t0,
-                double(n1) / n0, (t1 / t0) / (double(n1) / n0));
+    std::printf(
+        "  CPU above the floor: %.1f ms at %d nodes, %.1f ms at %d nodes (x%.1f for x%.0f)\n",
+        (t0 - base) * 1e3, n0, (t1 - base) * 1e3, n1, t0 > base ? (t1 - base) / (t0 - base) : 0.0,
+        double(n1) / n0);
   }
 
   std::printf("at the default limits\n");

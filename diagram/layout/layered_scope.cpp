@@ -29,6 +29,7 @@ struct Item {
   int border = 0;         // 1 left, 2 right
   int rank = 0;
   double loopSpace = 0;
+  double loopLabelAlong = 0;  // the widest loop label's size along the ranks
   bool real() const { return kind == Kind::node || kind == Kind::super || kind == Kind::phantom; }
   bool dummyLike() const { return kind == Kind::dummy || kind == Kind::label || kind == Kind::border; }
 };
@@ -209,6 +210,8 @@ class Scope {
         loops_.push_back({static_cast<int>(e), a, k, offset});
         Item& item = items_[ua];
         item.loopSpace = std::max(item.loopSpace, offset + room);
+        if (const auto& t = d_.edgeText[e])
+          item.loopLabelAlong = std::max(item.loopLabelAlong, vertical_ ? t->height + 4 : t->width + 8);
         continue;
       }
       ScopeEdge edge;
@@ -266,6 +269,13 @@ class Scope {
     stats_.iterations += ranked.iterations;
     for (int i = 0; i < realCount_; ++i)
       items_[static_cast<std::size_t>(i)].rank = ranked.rank[static_cast<std::size_t>(i)];
+  }
+
+  // Whether open cluster k holds the item, directly or through its open descendants.
+  bool holds(int k, int item) const {
+    for (int x = items_[static_cast<std::size_t>(item)].cl; x >= 0; x = open_[static_cast<std::size_t>(x)].parent)
+      if (x == k) return true;
+    return false;
   }
 
   // The lowest open cluster holding both items, or -1.
@@ -520,7 +530,10 @@ class Scope {
     const std::size_t ranks = layers_.size();
     std::vector<double> thick(ranks, 0), before(ranks, 0), after(ranks, 0);
     for (std::size_t r = 0; r < ranks; ++r)
-      for (int v : layers_[r]) thick[r] = std::max(thick[r], items_[static_cast<std::size_t>(v)].rs);
+      for (int v : layers_[r]) {
+        const Item& item = items_[static_cast<std::size_t>(v)];
+        thick[r] = std::max({thick[r], item.rs, item.loopLabelAlong});
+      }
     for (std::size_t k = 0; k < open_.size(); ++k) {
       const OpenCluster& c = open_[k];
       if (c.hi < c.lo) continue;
@@ -846,11 +859,18 @@ class Scope {
       const int cutFrom = localCluster(d_.from[edge].cutAt);
       const int cutTo = localCluster(d_.to[edge].cutAt);
       std::vector<Point> route = finish(centres, e.from, e.to, cutFrom, cutTo);
-      if (!titleBoxes.empty()) {
+      // Only the titles of clusters the edge enters or leaves: stepping round the title of a
+      // cluster it merely passes would take it in among that cluster's members.
+      std::vector<Title> own;
+      for (const Title& t : titleBoxes) {
+        const int k = static_cast<int>(t.cluster - open_.data());
+        if (holds(k, e.from) || holds(k, e.to) || k == cutFrom || k == cutTo) own.push_back(t);
+      }
+      if (!own.empty()) {
         bool through = false;
         for (std::size_t p = 0; p + 1 < route.size() && !through; ++p)
-          for (const Title& t : titleBoxes) through = through || crosses(t.box, route[p], route[p + 1]);
-        if (through && detour(centres, titleBoxes, endPort.has_value()))
+          for (const Title& t : own) through = through || crosses(t.box, route[p], route[p + 1]);
+        if (through && detour(centres, own, endPort.has_value()))
           route = finish(centres, e.from, e.to, cutFrom, cutTo);
       }
       EdgeRoute out;

@@ -35,9 +35,9 @@ struct GraphEdge {
 
 // Bracket pairs of the shapes the graphs use.
 const std::map<std::string, std::pair<std::string, std::string>> kBrackets = {
-    {"rect", {"[", "]"}},    {"round", {"(", ")"}},   {"stadium", {"([", "])"}},
-    {"sub", {"[[", "]]"}},   {"cyl", {"[(", ")]"}},   {"circle", {"((", "))"}},
-    {"diamond", {"{", "}"}}, {"hex", {"{{", "}}"}},   {"odd", {">", "]"}},
+    {"rect", {"[", "]"}},    {"round", {"(", ")"}}, {"stadium", {"([", "])"}},
+    {"sub", {"[[", "]]"}},   {"cyl", {"[(", ")]"}}, {"circle", {"((", "))"}},
+    {"diamond", {"{", "}"}}, {"hex", {"{{", "}}"}}, {"odd", {">", "]"}},
     {"lean", {"[/", "/]"}},
 };
 
@@ -153,9 +153,9 @@ struct Graph {
 // ---- The drawing, read back ----
 
 struct Drawing {
-  std::map<std::string, Box> nodes, clusters;          // by data-id
-  std::map<std::string, std::vector<Point>> edges;     // by data-id, curves as chords
-  std::vector<Box> labels;                             // in the order they were written
+  std::map<std::string, Box> nodes, clusters;       // by data-id
+  std::map<std::string, std::vector<Point>> edges;  // by data-id, curves as chords
+  std::vector<Box> labels;                          // in the order they were written
   std::vector<std::string> problems;
 };
 
@@ -230,9 +230,7 @@ std::vector<std::string> readabilityProblems(const Graph& g, const RenderResult&
   Drawing d = readDrawing(*xml.root);
   problems.insert(problems.end(), d.problems.begin(), d.problems.end());
 
-  auto what = [&](const std::string& id) {
-    return (g.isCluster(id) ? "subgraph " : "node ") + id;
-  };
+  auto what = [&](const std::string& id) { return (g.isCluster(id) ? "subgraph " : "node ") + id; };
   auto boxOf = [&](const std::string& id) -> const Box* {
     const auto& map = g.isCluster(id) ? d.clusters : d.nodes;
     const auto it = map.find(id);
@@ -380,14 +378,18 @@ class Random {
   int below(int n) { return static_cast<int>(gen_() % static_cast<unsigned>(n)); }
   bool chance(int percent) { return below(100) < percent; }
   std::string label() {
-    static const char* const kLabels[] = {"go",          "Check input", "Retry?",
-                                          "x",           "OK",          "validate the form",
+    static const char* const kLabels[] = {"go",
+                                          "Check input",
+                                          "Retry?",
+                                          "x",
+                                          "OK",
+                                          "validate the form",
                                           "Send the final report to the whole team"};
     return kLabels[below(7)];
   }
   std::string shape() {
-    static const char* const kShapes[] = {"rect", "round",   "stadium", "sub", "cyl",
-                                          "circle", "diamond", "hex",   "odd", "lean"};
+    static const char* const kShapes[] = {"rect",   "round",   "stadium", "sub", "cyl",
+                                          "circle", "diamond", "hex",     "odd", "lean"};
     return kShapes[below(10)];
   }
   // A node with, now and then, a label and a shape of its own.
@@ -423,7 +425,9 @@ Graph longEdges(Random& r) {
       r.node(g, nodeId(n++));
     }
   }
-  auto any = [&](const std::vector<int>& layer) { return nodeId(layer[r.below(int(layer.size()))]); };
+  auto any = [&](const std::vector<int>& layer) {
+    return nodeId(layer[r.below(int(layer.size()))]);
+  };
   for (std::size_t l = 1; l < layers.size(); ++l) {
     for (int v : layers[l]) g.edge(any(layers[l - 1]), nodeId(v));
   }
@@ -440,7 +444,9 @@ Graph cycles(Random& r) {
   const int n = 6 + r.below(5);
   for (int i = 0; i < n; ++i) r.node(g, nodeId(i));
   for (int i = 0; i < n; ++i) g.edge(nodeId(i), nodeId((i + 1) % n));
-  for (int k = 0; k < 3; ++k) g.edge(nodeId(r.below(n)), nodeId(r.below(n)), r.chance(30) ? r.label() : "");
+  for (int k = 0; k < 3; ++k) {
+    g.edge(nodeId(r.below(n)), nodeId(r.below(n)), r.chance(30) ? r.label() : "");
+  }
   g.edge(nodeId(0), "back").edge("back", nodeId(0), "return");
   return g;
 }
@@ -540,6 +546,11 @@ std::vector<Graph> handWritten() {
       .edge("B", "B", "a long label on a loop")
       .edge("B", "C");
   add("labelled-loops").edge("A", "A", "yes").edge("A", "A", "no").edge("A", "B");
+  // A wide loop label beside a node whose rank neighbour sits at the label's height.
+  add("wide-loop-label")
+      .edge("A", "B")
+      .edge("A", "A", "Send the final report to the whole team")
+      .edge("C", "B");
   add("multi-edges")
       .edge("A", "B")
       .edge("A", "B")
@@ -645,6 +656,17 @@ std::vector<Graph> handWritten() {
       .node("T", "S")
       .edge("P", "Q", "x")
       .edge("T", "P");
+  // An edge to a node one rank on, with another node of that rank between them.
+  add("past-rank-neighbour")
+      .node("n3")
+      .node("n14")
+      .sub("s0")
+      .node("n13", "s0")
+      .sub("s4", "", "validate the form")
+      .node("n0", "s4")
+      .node("n10", "s4")
+      .edge("n13", "n3")
+      .edge("n14", "n0");
   add("deep-nesting")
       .sub("l1", "", "one")
       .sub("l2", "l1", "two")
@@ -754,17 +776,18 @@ TEST(FlowchartReadabilityChecker, FindsPlantedFaults) {
     return r;
   };
   auto node = [](std::string id, int x, int y) {
-    return "<g class=\"node\" data-id=\"" + id + "\" transform=\"translate(" +
-           std::to_string(x) + " " + std::to_string(y) +
-           ")\"><rect x=\"-20\" y=\"-10\" width=\"40\" height=\"20\"/><text>" + id +
-           "</text></g>";
+    return "<g class=\"node\" data-id=\"" + id + "\" transform=\"translate(" + std::to_string(x) +
+           " " + std::to_string(y) +
+           ")\"><rect x=\"-20\" y=\"-10\" width=\"40\" height=\"20\"/><text>" + id + "</text></g>";
   };
   const std::string goodNodes = node("A", 50, 30) + node("B", 50, 100) + node("C", 50, 170);
-  const std::string cluster = "<g class=\"cluster\" data-id=\"S\"><rect x=\"10\" y=\"5\" "
-                              "width=\"80\" height=\"50\"/></g>";
-  const std::string goodEdges = "<path class=\"edge\" data-id=\"e0\" d=\"M50,40L50,90\"/>"
-                                "<path class=\"edge\" data-id=\"e1\" d=\"M50,110C50,130 50,140 "
-                                "50,160\"/>";
+  const std::string cluster =
+      "<g class=\"cluster\" data-id=\"S\"><rect x=\"10\" y=\"5\" "
+      "width=\"80\" height=\"50\"/></g>";
+  const std::string goodEdges =
+      "<path class=\"edge\" data-id=\"e0\" d=\"M50,40L50,90\"/>"
+      "<path class=\"edge\" data-id=\"e1\" d=\"M50,110C50,130 50,140 "
+      "50,160\"/>";
   const std::string label =
       "<g class=\"edge-label\" transform=\"translate(50 65)\"><rect x=\"-5\" y=\"-5\" "
       "width=\"10\" height=\"10\"/></g>";
@@ -799,8 +822,7 @@ TEST(FlowchartReadabilityChecker, FindsPlantedFaults) {
                "<path class=\"edge\" data-id=\"e1\" d=\"M50,110L50,10L100,10L50,160\"/>",
                label),
        "edge e1 (B --> C) passes through node A"},
-      {drawing(goodNodes + node("D", 150, 130), cluster, goodEdges, label),
-       "unknown node D drawn"},
+      {drawing(goodNodes + node("D", 150, 130), cluster, goodEdges, label), "unknown node D drawn"},
       {drawing(goodNodes, cluster, goodEdges,
                "<g class=\"edge-label\" transform=\"translate(50 95)\"><rect x=\"-5\" y=\"-5\" "
                "width=\"10\" height=\"10\"/></g>"),

@@ -21,9 +21,7 @@ struct Box {
   Box grown(double d) const { return {x0 - d, y0 - d, x1 + d, y1 + d}; }
   // Interiors meet (touching sides do not count).
   bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-  bool contains(const Box& o) const {
-    return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1;
-  }
+  bool contains(const Box& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
   bool contains(Point p) const { return p.x >= x0 && p.y >= y0 && p.x <= x1 && p.y <= y1; }
   std::string text() const {
     return "[" + num(x0) + "," + num(y0) + " " + num(x1) + "," + num(y1) + "]";
@@ -155,8 +153,9 @@ inline PathReading readPath(std::string_view d, int steps = 16) {
         const Point p0 = at;
         for (int k = 1; k <= steps; ++k) {
           const double t = double(k) / steps, u = 1 - t;
-          lineTo({u * u * u * p0.x + 3 * u * u * t * v[0] + 3 * u * t * t * v[2] + t * t * t * v[4],
-                  u * u * u * p0.y + 3 * u * u * t * v[1] + 3 * u * t * t * v[3] + t * t * t * v[5]});
+          lineTo(
+              {u * u * u * p0.x + 3 * u * u * t * v[0] + 3 * u * t * t * v[2] + t * t * t * v[4],
+               u * u * u * p0.y + 3 * u * u * t * v[1] + 3 * u * t * t * v[3] + t * t * t * v[5]});
         }
         continue;
       }
@@ -249,11 +248,12 @@ inline double distance(Point p, Point q, const Box& b) {
   auto toSegment = [&](Point c) {
     const double dx = q.x - p.x, dy = q.y - p.y;
     const double len = dx * dx + dy * dy;
-    const double t = len == 0 ? 0 : std::clamp(((c.x - p.x) * dx + (c.y - p.y) * dy) / len, 0.0, 1.0);
+    const double t =
+        len == 0 ? 0 : std::clamp(((c.x - p.x) * dx + (c.y - p.y) * dy) / len, 0.0, 1.0);
     return std::hypot(p.x + t * dx - c.x, p.y + t * dy - c.y);
   };
-  return std::min({distance(p, b), distance(q, b), toSegment({b.x0, b.y0}),
-                   toSegment({b.x1, b.y0}), toSegment({b.x0, b.y1}), toSegment({b.x1, b.y1})});
+  return std::min({distance(p, b), distance(q, b), toSegment({b.x0, b.y0}), toSegment({b.x1, b.y0}),
+                   toSegment({b.x0, b.y1}), toSegment({b.x1, b.y1})});
 }
 
 }  // namespace pw::diagram::test_support
