@@ -14,7 +14,8 @@ import { callText, encodeRequest, instantiate } from '../web/core/wasm.js';
 import { ROOT, driverPath, native } from '../wasm/tests/native.mjs';
 
 const RUNS = Number(process.env.PW_BENCH_RUNS ?? 9);
-const WARM_UP = 3;
+// Long enough for the engine to have optimised the hot code.
+const WARM_UP_MS = 1000;
 const SIZE_LIMIT = 1.5e6;
 const RATIO_LIMIT = 2;
 
@@ -40,14 +41,15 @@ function sizes() {
   return over;
 }
 
-// Seconds of each run of the export, the request placed in memory once. The first runs only
-// warm up: the engine compiles WebAssembly quickly first and optimises hot code later.
+// Seconds of each run of the export, the request placed in memory once. A second of runs
+// first only warms up: the engine compiles WebAssembly quickly first, optimises hot code later.
 function wasmSeconds(module, operation, request, runs) {
   const bytes = encodeRequest(request);
   const input = module._malloc(bytes.length);
   module.HEAPU8.set(bytes, input);
   const fn = module[`_pw_${operation}`];
-  for (let i = 0; i < WARM_UP; ++i) module._free(fn(input, bytes.length));
+  const warm = performance.now();
+  for (let i = 0; i < 3 || performance.now() - warm < WARM_UP_MS; ++i) module._free(fn(input, bytes.length));
   const seconds = [];
   for (let i = 0; i < runs; ++i) {
     const start = performance.now();

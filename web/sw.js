@@ -7,7 +7,11 @@ const CACHE = `zel-pagewright-${VERSION}`;
 const MESSAGES = { skipWaiting: 'zel-sw-skip-waiting', version: 'zel-sw-version' };
 
 // Fetched by computed names, so no reference shows them to the crawl.
-const EXTRA = ['help/en.html', 'help/fr.html', 'help/help.css'];
+// Files no link names: the help pages, the text catalog, and the WebAssembly modules whose
+// names are built at run time.
+const EXTRA = ['help/en.html', 'help/fr.html', 'help/help.css', 'catalog.json',
+  'wasm/pagewright-core.js', 'wasm/pagewright-core.wasm',
+  'wasm/pagewright-diagram.js', 'wasm/pagewright-diagram.wasm'];
 const MAX_FILES = 400;
 
 const REFERENCES = [

@@ -162,6 +162,7 @@ test('after a first visit the app starts offline', async () => {
   await page.locator('#app-offline:not([hidden])').waitFor({ state: 'attached' });
   await server.close();
   await page.reload();
+  await page.locator('#converter[data-sanity]').waitFor({ state: 'attached' });
   assert.equal(await page.getAttribute('#converter', 'data-sanity'), 'base');
   assert.equal(await page.locator('.app-tagline').textContent(), 'Turn your Markdown into one web page on your device.');
   assert.equal(await page.locator('.pgw, .app-empty').count(), 1);

@@ -1,0 +1,355 @@
+// The converter in the real page shell, under the app's security policy: files in through the
+// picker, a drop and the paste form; the list reordered and emptied from the keyboard; options
+// that change the preview and are remembered; the page out through a download and the
+// clipboard; diagrams drawn on demand. The hardened page refuses the driver's evaluation, so
+// the page is read through locators and driven by an init script that runs before hardening.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { browser, closeBrowser, convert, ROOT } from './support/browser.mjs';
+import { serve } from './support/server.mjs';
+
+const WEB = join(ROOT, 'web');
+
+// Test hooks installed before the page's own scripts: no file pickers (so saving downloads),
+// and a hidden text area whose input drops the files it describes (JSON [[name, text], …])
+// onto the converter, the way a drag from the desktop would.
+const INIT = () => {
+  delete window.showSaveFilePicker;
+  delete window.showOpenFilePicker;
+  if (location.hash === '#refuse-clipboard') {
+    navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+  }
+  document.addEventListener('DOMContentLoaded', () => {
+    const box = document.createElement('textarea');
+    box.id = 'test-drop';
+    // Out of the way but fillable (the driver will not type into a hidden element).
+    Object.assign(box.style, { position: 'fixed', bottom: '0', right: '0', width: '4px', height: '4px', opacity: '0' });
+    box.addEventListener('input', () => {
+      const transfer = new DataTransfer();
+      for (const [name, text] of JSON.parse(box.value)) transfer.items.add(new File([text], name));
+      const target = document.querySelector('.pgw-view');
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+      }
+    });
+    document.body.append(box);
+  });
+};
+
+let server;
+const contexts = [];
+before(async () => {
+  const extra = {};
+  if (!existsSync(join(WEB, 'catalog.json'))) {
+    extra['/catalog.json'] = { body: readFileSync(join(ROOT, 'app/catalog.json')) };
+  }
+  // A plain page of the same site, where the driver may evaluate (to read the clipboard).
+  extra['/plain.html'] = { body: '<!doctype html><title>plain</title>' };
+  server = await serve(WEB, extra);
+});
+after(async () => {
+  for (const c of contexts) await c.close().catch(() => {});
+  await server?.close();
+  await closeBrowser();
+});
+
+async function open({ locale = 'en-US', permissions = [], route = null, context: reuse = null, hash = '' } = {}) {
+  let context = reuse;
+  if (!context) {
+    context = await (await browser()).newContext({ locale, acceptDownloads: true, viewport: { width: 1280, height: 900 } });
+    contexts.push(context);
+    context.setDefaultTimeout(15000);
+    if (permissions.length) await context.grantPermissions(permissions, { origin: server.url });
+    await context.addInitScript(INIT);
+    // No service worker: every test sees the files as they are now.
+    await context.route('**/sw.js', (r) => r.fulfill({ status: 404, body: '' }));
+    if (route) await route(context);
+  }
+  const page = await context.newPage();
+  const problems = [];
+  const requests = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('request', (r) => requests.push(new URL(r.url()).pathname));
+  await page.goto(`${server.url}/index.html${hash}`);
+  await page.locator('#converter[data-sanity] section.pgw').waitFor();
+  return { context, page, problems, requests };
+}
+
+const enc = (text) => Buffer.from(text, 'utf8');
+
+async function pick(page, files) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('[data-action="open"]').click()]);
+  await chooser.setFiles(files.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: enc(text) })));
+}
+
+async function dropFiles(page, files) {
+  await page.locator('#test-drop').fill(JSON.stringify(files));
+}
+
+// Texts one by one: reading them all at once goes through the page's own evaluation.
+async function texts(locator) {
+  const out = [];
+  for (let i = 0, n = await locator.count(); i < n; i++) out.push(await locator.nth(i).textContent());
+  return out;
+}
+const names = (page) => texts(page.locator('.pgw-files .pgw-file-name'));
+const built = (page) => page.locator('.pgw-state', { hasText: 'Built.' }).waitFor();
+
+// Equal texts; else the first place they part, which a whole-page diff would bury.
+function sameText(actual, expected) {
+  if (actual === expected) return;
+  let at = 0;
+  while (actual[at] === expected[at]) at += 1;
+  assert.fail(`the texts part at ${at}:\n  got      ${JSON.stringify(actual.slice(at - 80, at + 80))}\n  expected ${JSON.stringify(expected.slice(at - 80, at + 80))}`);
+}
+
+async function downloadPage(page, trigger) {
+  const [download] = await Promise.all([page.waitForEvent('download'), trigger()]);
+  return { name: download.suggestedFilename(), text: readFileSync(await download.path(), 'utf8') };
+}
+
+test('files from the picker become one page, downloaded byte for byte as the command line writes it', async () => {
+  const files = [
+    ['guide.md', '# Guide\n\nSee [the notes](notes.md#details).\n\n## Steps\n\n1. One\n2. Two\n'],
+    ['notes.md', '---\ntitle: Notes\n---\n\n# Notes\n\n## Details\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nDéjà vu.\n'],
+  ];
+  const { page, problems } = await open();
+  assert.equal(await page.locator('.pgw-empty').isVisible(), true);
+  assert.equal(await page.locator('.pgw-side').isVisible(), false);
+  await pick(page, files);
+  await built(page);
+  assert.deepEqual(await names(page), ['guide.md', 'notes.md']);
+  assert.equal(await page.locator('.pgw-files li').nth(1).locator('.pgw-note').textContent(),
+    `${Buffer.byteLength(files[1][1])} bytes`);
+  assert.equal(await page.locator('.pgw-drop').isVisible(), false);
+  // The preview shows the first document; the other waits behind the menu.
+  await page.locator('.pgw-preview article#guide h1').waitFor();
+  assert.equal(await page.locator('.pgw-preview article#notes').isVisible(), false);
+
+  const saved = await downloadPage(page, () => page.locator('[data-action="save"]').click());
+  assert.equal(saved.name, 'documents.html');
+  sameText(saved.text, readFileSync(convert(Object.fromEntries(files)), 'utf8'));
+  assert.deepEqual(problems, []);
+});
+
+test('the saved file is named after the one document or the title of several', async () => {
+  const { page } = await open();
+  await pick(page, [['notes.md', '# N\n']]);
+  await built(page);
+  await page.locator('.pgw-file-remove').focus();
+  assert.equal((await downloadPage(page, () => page.keyboard.press('Control+s'))).name, 'notes.html');
+  await pick(page, [['more.md', '# M\n']]);
+  await page.locator('.pgw-files li').nth(1).waitFor();
+  for (const [title, expected] of [['', 'documents.html'], ['My Report!', 'My-Report.html'], ['Q3 / Q4 review', 'Q3-Q4-review.html']]) {
+    await page.locator('[data-option="title"]').fill(title);
+    await page.locator('[data-option="title"]').press('Tab');
+    const saved = await downloadPage(page, () => page.locator('[data-action="save"]').click());
+    assert.equal(saved.name, expected, title);
+  }
+});
+
+test('dropped files join the list in drop order, one batch behind the other, whatever their type', async () => {
+  const { page } = await open();
+  await dropFiles(page, [['b.md', '# B\n'], ['a.md', '# A\n'], ['data.csv', 'x,y\n1,2\n']]);
+  await dropFiles(page, [['c.markdown', '# C\n']]);
+  await page.locator('.pgw-files li').nth(3).waitFor();
+  assert.deepEqual(await names(page), ['b.md', 'a.md', 'data.csv', 'c.markdown']);
+  await built(page);
+  assert.equal(await page.locator('.pgw-preview aside.md-nav a[data-doc]').count(), 4);
+});
+
+test('the paste form adds text under a completed name, and refuses blank text', async () => {
+  const { page } = await open();
+  const toggle = page.locator('[data-action="paste"]');
+  const name = page.locator('[data-option="pasteName"]');
+  const text = page.locator('.pgw-paste textarea');
+  await toggle.click();
+  assert.equal(await toggle.getAttribute('aria-expanded'), 'true');
+  assert.equal(await name.inputValue(), 'untitled.md');
+  assert.equal(await page.locator('.pgw-paste textarea:focus').count(), 1);
+
+  await text.fill('  \n ');
+  await page.locator('[data-action="pasteAdd"]').click();
+  assert.equal(await page.locator('.pgw-paste').isVisible(), true, 'blank text leaves the form open');
+  assert.equal(await page.locator('.pgw-files li').count(), 0);
+
+  for (const [given, listed, add] of [
+    ['readme', 'readme.md', () => page.locator('[data-action="pasteAdd"]').click()],
+    ['a.txt', 'a.txt', () => text.press('Control+Enter')],
+    ['', 'untitled.md', () => text.press('Control+Enter')],
+  ]) {
+    if (!(await page.locator('.pgw-paste').isVisible())) await toggle.click();
+    await name.fill(given);
+    await text.fill(`# ${listed}\n`);
+    await add();
+    assert.equal(await page.locator('.pgw-paste').isVisible(), false);
+    assert.equal(await toggle.getAttribute('aria-expanded'), 'false');
+    await page.locator('.pgw-files .pgw-file-name', { hasText: listed }).waitFor();
+  }
+  assert.deepEqual(await names(page), ['readme.md', 'a.txt', 'untitled.md']);
+
+  await toggle.click();
+  await text.press('Escape');
+  assert.equal(await page.locator('.pgw-paste').isVisible(), false);
+  assert.equal(await page.locator('[data-action="paste"]:focus').count(), 1, 'focus returns to the toggle');
+});
+
+test('rows move and go from the keyboard, focus following them, down to the empty state', async () => {
+  const { page } = await open();
+  await pick(page, [['one.md', '# One\n'], ['two.md', '# Two\n'], ['three.md', '# Three\n']]);
+  await page.locator('.pgw-files li').nth(2).waitFor();
+  const row = (i) => page.locator('.pgw-files li').nth(i);
+  assert.equal(await row(0).locator('[data-action="moveUp"]').isDisabled(), true);
+  assert.equal(await row(2).locator('[data-action="moveDown"]').isDisabled(), true);
+  assert.equal(await row(0).locator('[data-action="remove"]').getAttribute('aria-label'), 'Remove one.md');
+
+  await row(0).locator('[data-action="moveDown"]').focus();
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await names(page), ['two.md', 'one.md', 'three.md']);
+  assert.equal(await page.locator('[data-action="moveDown"][aria-label="Move one.md down"]:focus').count(), 1);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await names(page), ['two.md', 'three.md', 'one.md']);
+  // At the end the focused button is disabled: nothing moves.
+  await row(2).locator('[data-action="moveUp"]').focus();
+  await page.keyboard.press('Space');
+  assert.deepEqual(await names(page), ['two.md', 'one.md', 'three.md']);
+  assert.equal(await page.locator('[data-action="moveUp"][aria-label="Move one.md up"]:focus').count(), 1);
+  // The page follows the order: its menu lists the documents as the list does.
+  assert.equal(await page.locator('.pgw-preview aside.md-nav a[data-doc]').first().getAttribute('data-doc'), 'two');
+
+  await row(1).locator('[data-action="remove"]').focus();
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await names(page), ['two.md', 'three.md']);
+  assert.equal(await page.locator('[data-action="remove"][aria-label="Remove two.md"]:focus').count(), 1);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('.pgw-files li').count(), 0);
+  assert.equal(await page.locator('[data-action="open"]:focus').count(), 1);
+  assert.equal(await page.locator('.pgw-empty').isVisible(), true);
+  assert.equal(await page.locator('.pgw-result').isVisible(), false);
+  assert.equal(await page.locator('.pgw-preview article').count(), 0);
+});
+
+test('options rebuild the preview, a bad language code fails until it is fixed, and saved options come back', async () => {
+  const { page, context } = await open();
+  await pick(page, [['doc.md', '# Title\n\n## Part\n\nText.\n\n## Other\n\n### Sub\n\n## Last\n']]);
+  await built(page);
+  const preview = page.locator('.pgw-preview > div, .pgw-preview div.md-document').first();
+  assert.match(await preview.getAttribute('class'), /md-theme-auto/);
+  assert.equal(await page.locator('.pgw-preview nav.md-toc').count(), 1);
+
+  await page.locator('[data-option="theme"]').selectOption('dark');
+  await page.locator('.pgw-preview div.md-theme-dark').waitFor();
+  await page.locator('[data-option="toc"]').uncheck();
+  assert.equal(await page.locator('.pgw-preview nav.md-toc').count(), 0);
+  await page.locator('[data-option="label"]').fill('Internal');
+  await page.locator('[data-option="label"]').press('Tab');
+  await page.locator('.pgw-preview', { hasText: 'Internal' }).waitFor();
+  await page.locator('[data-option="title"]').fill('Not kept');
+  await page.locator('[data-option="title"]').press('Tab');
+
+  const lang = page.locator('[data-option="lang"]');
+  await lang.fill('english');
+  await lang.press('Tab');
+  const alert = page.locator('.pgw-alert');
+  await alert.waitFor();
+  assert.match(await alert.textContent(), /The page could not be built\..*\(md\/document-bad-option\).*Check the options/s);
+  assert.equal(await page.locator('[data-action="save"]').isDisabled(), true);
+  assert.equal(await page.locator('[data-action="copy"]').isDisabled(), true);
+  assert.equal(await page.locator('.pgw-preview article').count(), 0);
+  await lang.fill('en');
+  await lang.press('Tab');
+  await built(page);
+  assert.equal(await alert.isVisible(), false);
+
+  // A cleared code follows the interface language; a typed one stays through a switch.
+  await lang.fill('');
+  await lang.press('Tab');
+  assert.equal(await lang.inputValue(), 'en');
+  await lang.fill('de');
+  await lang.press('Tab');
+  await page.locator('#app-lang').selectOption('fr');
+  assert.equal(await lang.inputValue(), 'de');
+  await page.locator('.pgw-state', { hasText: 'Construite.' }).waitFor();
+  assert.equal(await page.locator('[data-action="copy"]').textContent(), 'Copier le HTML');
+
+  const again = (await open({ context })).page;
+  assert.equal(await again.locator('[data-option="theme"]').inputValue(), 'dark');
+  assert.equal(await again.locator('[data-option="toc"]').isChecked(), false);
+  assert.equal(await again.locator('[data-option="lang"]').inputValue(), 'de');
+  assert.equal(await again.locator('[data-option="label"]').inputValue(), 'Internal');
+  assert.equal(await again.locator('[data-option="title"]').inputValue(), '');
+});
+
+test('the preview switches documents, follows in-page links and never loads pictures', async () => {
+  const { page, requests } = await open();
+  await pick(page, [
+    ['a.md', '# Alpha\n\n![Chart](chart.png) ![](https://example.invalid/x.png)\n\n[setup](b.md#setup)\n'],
+    ['b.md', `# Beta\n\n${'Filler.\n\n'.repeat(60)}## Setup\n\nDone.\n`],
+  ]);
+  await built(page);
+  const pictures = page.locator('.pgw-preview .pgw-picture');
+  assert.equal(await pictures.nth(0).textContent(), 'Picture: Chart');
+  assert.equal(await pictures.nth(1).textContent(), 'Picture: https://example.invalid/x.png');
+  await page.locator('.pgw-preview aside.md-nav a[data-doc="b"]').click();
+  assert.equal(await page.locator('.pgw-preview article#b').isVisible(), true);
+  assert.equal(await page.locator('.pgw-preview article#a').isVisible(), false);
+  assert.match(await page.locator('.pgw-preview a[data-doc="b"]').getAttribute('class'), /\bactive\b/);
+  await page.locator('.pgw-preview aside.md-nav a[data-doc="a"]').click();
+  await page.locator('.pgw-preview article#a a', { hasText: 'setup' }).click();
+  assert.equal(await page.locator('.pgw-preview article#b').isVisible(), true);
+  await page.locator('.pgw-preview #b--setup').waitFor();
+  assert.equal(await page.locator('.pgw-preview #b--setup').isVisible(), true);
+  assert.ok(!requests.some((r) => r.endsWith('.png') && r.includes('chart')), 'no picture fetched');
+  assert.ok(page.url().endsWith('/index.html'), 'no link navigated');
+});
+
+test('copying puts the page on the clipboard with timed feedback; a refusal says so', async () => {
+  const { page, context } = await open({ permissions: ['clipboard-read', 'clipboard-write'] });
+  await pick(page, [['c.md', '# Copied\n']]);
+  await built(page);
+  const copy = page.locator('[data-action="copy"]');
+  const feedback = page.locator('.pgw-feedback');
+  await copy.click();
+  await page.locator('[data-action="copy"]', { hasText: 'Copied' }).waitFor();
+  assert.equal(await feedback.textContent(), 'The HTML is on your clipboard.');
+  // Read back from a plain page of the same site, where the driver may evaluate.
+  const reader = await context.newPage();
+  await reader.goto(`${server.url}/plain.html`);
+  const pasted = await reader.evaluate(() => navigator.clipboard.readText());
+  await reader.close();
+  assert.match(pasted, /^<!DOCTYPE html>[\s\S]*<h1[^>]*>Copied<\/h1>[\s\S]*<\/html>\n?$/);
+  await page.locator('[data-action="copy"]', { hasText: 'Copy the HTML' }).waitFor({ timeout: 4000 });
+  assert.equal(await feedback.textContent(), '');
+
+  const refused = (await open({ hash: '#refuse-clipboard' })).page;
+  await pick(refused, [['c.md', '# Copied\n']]);
+  await built(refused);
+  await refused.locator('[data-action="copy"]').click();
+  await refused.locator('.pgw-feedback', { hasText: 'did not allow copying' }).waitFor();
+  assert.equal(await refused.locator('[data-action="copy"]').textContent(), 'Copy the HTML');
+});
+
+test('a diagram is drawn in the preview, its engine loaded once; without the engine a note says so', async () => {
+  const pie = (title) => `# ${title}\n\n\`\`\`mermaid\npie title ${title}\n"Dogs" : 3\n"Cats" : 2\n\`\`\`\n`;
+  const { page, requests } = await open();
+  await pick(page, [['plain.md', '# Plain\n\n    ```mermaid\n    pie\n']]);
+  await built(page);
+  assert.equal(requests.filter((r) => r.endsWith('pagewright-diagram.wasm')).length, 0, 'an indented fence loads nothing');
+  await pick(page, [['pets.md', pie('Pets')]]);
+  await page.locator('.pgw-preview article#pets svg').first().waitFor({ state: 'attached' });
+  await pick(page, [['more.md', pie('More')]]);
+  await page.locator('.pgw-preview article#more svg').first().waitFor({ state: 'attached' });
+  assert.equal(requests.filter((r) => r.endsWith('pagewright-diagram.wasm')).length, 1);
+  assert.equal(await page.locator('.pgw-notes li', { hasText: 'diagram/' }).count(), 0);
+
+  const route = (context) => context.route('**/src/chunk-dgfa0cvf.js', (r) => r.fulfill({ status: 404, body: '' }));
+  const without = (await open({ route })).page;
+  await pick(without, [['pets.md', pie('Pets')]]);
+  await built(without);
+  assert.equal(await without.locator('.pgw-notes li').first().textContent(),
+    'diagram/unavailable ·  · the diagram code could not be loaded');
+  assert.equal(await without.locator('.pgw-preview pre code.language-mermaid').count(), 1);
+});

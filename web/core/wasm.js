@@ -1,0 +1,110 @@
+// Loading a module of the core and calling its exports: JSON text in, JSON text out.
+// In a page the module's script and binary come from /wasm/ by URL; in Node the binary is
+// read from the same folder and handed over, since Node cannot fetch a file URL.
+import { errorFromAnswer } from './errors.js';
+
+const WASM_DIR = new URL('../wasm/', import.meta.url);
+const isNode = typeof process === 'object' && typeof process.versions?.node === 'string';
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+// Values JSON cannot carry: sets and other iterables travel as lists, infinite numbers as
+// their names, functions as a mark the core refuses wherever it expects data. Done here
+// rather than by a replacer, which the page's hardening refuses to JSON.stringify.
+function plain(value, seen) {
+  if (typeof value === 'number') return Number.isFinite(value) ? value : String(value);
+  if (typeof value === 'function') return '[function]';
+  if (value === null || typeof value !== 'object') return value;
+  if (seen.has(value)) throw new TypeError('pagewright core: a request cannot hold itself');
+  seen.add(value);
+  let out;
+  if (typeof value.toJSON === 'function') {
+    out = plain(value.toJSON(), seen);
+  } else if (Array.isArray(value) || typeof value[Symbol.iterator] === 'function') {
+    out = Array.from(value, (item) => (item === undefined || typeof item === 'symbol' ? null : plain(item, seen)));
+  } else {
+    out = {};
+    for (const key of Object.keys(value)) {
+      const item = value[key];
+      if (item !== undefined && typeof item !== 'symbol') out[key] = plain(item, seen);
+    }
+  }
+  seen.delete(value);
+  return out;
+}
+
+export function encodeRequest(request) {
+  return encoder.encode(JSON.stringify(plain(request, new Set())) ?? 'null');
+}
+
+async function binary(url) {
+  if (isNode) {
+    const { readFile } = await import('node:fs/promises');
+    return readFile(url);
+  }
+  const response = await fetch(url, { credentials: 'same-origin' });
+  if (!response.ok) throw new Error(`cannot load ${url.pathname}: HTTP ${response.status}`);
+  return response.arrayBuffer();
+}
+
+let pageCompiler = null;
+
+// The compiler of every later load, (bytes, imports) → instance or { instance }: a locked
+// down page, whose public WebAssembly evaluators are gone, hands in the one it keeps, before
+// anything loads. The first call wins.
+export function useCompiler(compile) {
+  if (typeof compile !== 'function') throw new TypeError('useCompiler: expected a function');
+  pageCompiler ??= compile;
+}
+
+// The module `name` from /wasm/, its binary fetched here and compiled by `compile`, else by
+// the page's compiler, else by WebAssembly.instantiate.
+export async function instantiate(name, { compile } = {}) {
+  const { default: factory } = await import(new URL(`${name}.js`, WASM_DIR).href);
+  if (typeof factory !== 'function') throw new TypeError(`${name}.js exports no module factory`);
+  const bytes = binary(new URL(`${name}.wasm`, WASM_DIR));
+  const evaluate = compile ?? pageCompiler ?? ((b, imports) => WebAssembly.instantiate(b, imports));
+  let fail;
+  const failed = new Promise((resolve, reject) => { fail = reject; });
+  const ready = factory({
+    locateFile: (file) => new URL(file, WASM_DIR).href,
+    // The factory would otherwise wait forever on an instantiation that failed here.
+    instantiateWasm(imports, receive) {
+      bytes.then((b) => evaluate(b, imports))
+        .then((result) => receive(result.instance ?? result), fail);
+      return {};
+    },
+  });
+  return Promise.race([ready, failed]);
+}
+
+// The answer text of export `pw_<operation>` to `request` (any value JSON can carry after
+// the conversions above).
+export function callText(module, operation, request) {
+  const bytes = encodeRequest(request);
+  const input = module._malloc(bytes.length || 1);
+  if (!input) throw new RangeError('pagewright core: out of memory');
+  let output;
+  try {
+    // Views are read afresh after every call into the module: a grown memory replaces them.
+    module.HEAPU8.set(bytes, input);
+    output = module[`_pw_${operation}`](input, bytes.length);
+  } finally {
+    module._free(input);
+  }
+  if (!output) throw new RangeError('pagewright core: out of memory');
+  const heap = module.HEAPU8;
+  const size = (heap[output] | (heap[output + 1] << 8) | (heap[output + 2] << 16) | (heap[output + 3] << 24)) >>> 0;
+  const text = decoder.decode(heap.subarray(output + 4, output + 4 + size));
+  module._free(output);
+  if (!text) throw new RangeError('pagewright core: out of memory');
+  return text;
+}
+
+// The parsed answer; an error answer is thrown as the error it describes.
+export function call(module, operation, request) {
+  const answer = JSON.parse(callText(module, operation, request));
+  if (answer !== null && typeof answer === 'object' && answer.error) throw errorFromAnswer(answer.error);
+  return answer;
+}

@@ -1,0 +1,99 @@
+// The preview pane: a built page shown inside the converter, in a shadow root so that the
+// page's styles and ours never meet. Nothing of the page runs or loads here: its script, head
+// and pictures are dropped, and the two things its script does for a reader (switching
+// documents, following in-page links) are done by the pane.
+
+const FIXED_SHEET = ':host { display: block; } div.md-document { height: 100%; overflow: auto; } '
+  + '.pgw-picture { display: inline-block; padding: 0 .4em; border: 1px dashed currentColor; border-radius: 4px; opacity: .8; }';
+
+// The page's sheet as it must read in a shadow root, where there is no root element or body.
+export function shadowCss(css) {
+  return String(css ?? '')
+    .replace(/:root\b/g, ':host')
+    .replace(/html, body\s*\{/g, ':host, div.md-document {')
+    .replace(/body\.md-document/g, 'div.md-document');
+}
+
+// element: the preview element; picture(): the label of pictures in the interface language.
+export function createPreview(element, { picture = () => 'Picture' } = {}) {
+  const doc = element.ownerDocument;
+  const root = element.attachShadow({ mode: 'open' });
+  let content = null;
+
+  const articles = () => (content ? [...content.querySelectorAll('article.md-doc')] : []);
+
+  function showDocument(article) {
+    for (const a of articles()) a.hidden = a !== article;
+    for (const link of content.querySelectorAll('aside.md-nav a[data-doc]')) {
+      link.classList.toggle('active', link.getAttribute('data-doc') === article.id);
+    }
+  }
+
+  function adopt(css) {
+    if (!('adoptedStyleSheets' in root) || typeof CSSStyleSheet !== 'function') return;
+    try {
+      const page = new CSSStyleSheet();
+      page.replaceSync(shadowCss(css));
+      const fixed = new CSSStyleSheet();
+      fixed.replaceSync(FIXED_SHEET);
+      root.adoptedStyleSheets = [page, fixed];
+    } catch { /* shown unstyled */ }
+  }
+
+  function show(html, css) {
+    // The head goes before parsing: its title, notice and style sheet are not ours to show.
+    const text = String(html ?? '').replace(/<head>[\s\S]*?<\/head>/, '<head></head>');
+    const parsed = new DOMParser().parseFromString(text, 'text/html');
+    for (const gone of parsed.querySelectorAll('script, #md-nav-toggle')) gone.remove();
+    const label = picture();
+    for (const img of parsed.querySelectorAll('img')) {
+      const box = parsed.createElement('span');
+      box.className = 'pgw-picture';
+      const alt = img.getAttribute('alt');
+      box.textContent = `${label}: ${alt ? alt : (img.getAttribute('src') ?? '')}`;
+      img.replaceWith(box);
+    }
+    const body = doc.createElement('div');
+    for (const name of parsed.body.classList) body.classList.add(name);
+    for (const node of parsed.body.childNodes) body.append(doc.importNode(node, true));
+    adopt(css);
+    root.replaceChildren(body);
+    content = body;
+    const all = articles();
+    const first = all.find((a) => !a.hidden) ?? all[0];
+    if (first) showDocument(first);
+  }
+
+  function clear() {
+    root.replaceChildren();
+    content = null;
+  }
+
+  function current() {
+    const shown = articles().find((a) => !a.hidden);
+    return shown ? shown.id : undefined;
+  }
+
+  root.addEventListener('click', (event) => {
+    const start = event.target;
+    const link = start && typeof start.closest === 'function' ? start.closest('a') : null;
+    if (!link) return;
+    event.preventDefault();
+    const href = link.getAttribute('href') ?? '';
+    if (!href.startsWith('#') || !content) return;
+    let id;
+    try {
+      id = decodeURIComponent(href.slice(1));
+    } catch {
+      return;
+    }
+    // Compared as text: an id may hold anything a selector would choke on.
+    const target = [...content.querySelectorAll('[id]')].find((el) => el.id === id);
+    const article = target ? target.closest('article.md-doc') : null;
+    if (!article || !content.contains(article)) return;
+    showDocument(article);
+    if (target !== article) target.scrollIntoView({ block: 'start' });
+  });
+
+  return { show, clear, current, root };
+}
