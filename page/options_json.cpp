@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "json_context.h"
 #include "extensions.h"
 #include "option_checks.h"
 #include "page.h"
@@ -19,52 +20,6 @@ using Json = nlohmann::json;
 const Json* member(const Json& object, const char* key) {
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
-}
-
-// Compact JSON text without recursion: an option value may nest as deep as the sender likes.
-std::string dumpIteratively(const Json& root) {
-  struct Frame {
-    const Json* value;
-    Json::const_iterator next;
-    bool first;
-  };
-  std::string out;
-  std::vector<Frame> stack;
-  const auto open = [&](const Json& value) {
-    if (value.is_object() || value.is_array()) {
-      out += value.is_object() ? '{' : '[';
-      stack.push_back({&value, value.cbegin(), true});
-    } else {
-      out += value.dump();
-    }
-  };
-  open(root);
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    const bool object = frame.value->is_object();
-    if (frame.next == frame.value->cend()) {
-      out += object ? '}' : ']';
-      stack.pop_back();
-      continue;
-    }
-    if (!frame.first) out += ',';
-    frame.first = false;
-    if (object) {
-      out += Json(frame.next.key()).dump();
-      out += ':';
-    }
-    const Json& child = *frame.next;
-    ++frame.next;
-    open(child);  // may grow the stack; `frame` is not used again
-  }
-  return out;
-}
-
-md::ContextValue got(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number()) return value.get<double>();
-  if (value.is_null()) return nullptr;
-  return md::RawJson{dumpIteratively(value)};
 }
 
 const std::string* stringOf(const Json* value) {
@@ -102,14 +57,14 @@ std::optional<std::string> optionalString(const Json& object, const char* key,
                                           std::string_view option) {
   const Json* value = member(object, key);
   if (!value) return std::nullopt;
-  if (!value->is_string()) refuseNonString(option, got(*value));
+  if (!value->is_string()) refuseNonString(option, contextValueOf(*value));
   return value->get<std::string>();
 }
 
 // An object option: null when absent, refused under its own name when not an object.
 const Json* optionalObject(const Json& options, const char* key) {
   const Json* value = member(options, key);
-  if (value && !value->is_object()) refuseOption(key, got(*value));
+  if (value && !value->is_object()) refuseOption(key, contextValueOf(*value));
   return value;
 }
 
@@ -118,23 +73,23 @@ void readLinks(const Json& options, LinkOptions& links) {
   if (!object) return;
   if (const Json* external = member(*object, "external")) {
     const std::string* text = stringOf(external);
-    if (!text || !isLinkExternal(*text)) refuseOption("links.external", got(*external));
+    if (!text || !isLinkExternal(*text)) refuseOption("links.external", contextValueOf(*external));
     links.external = *text;
   }
   if (const Json* unresolved = member(*object, "unresolved")) {
     const std::string* text = stringOf(unresolved);
-    if (!text || !isLinkUnresolved(*text)) refuseOption("links.unresolved", got(*unresolved));
+    if (!text || !isLinkUnresolved(*text)) refuseOption("links.unresolved", contextValueOf(*unresolved));
     links.unresolved = *text;
   }
   // JSON carries no functions.
   if (const Json* resolve = member(*object, "resolve"))
-    refuseOption("links.resolve", got(*resolve));
+    refuseOption("links.resolve", contextValueOf(*resolve));
 }
 
 std::optional<TocSettings> readToc(const Json& toc) {
   if (toc.is_boolean() && !toc.get<bool>()) return std::nullopt;
-  if (!toc.is_object()) refuseOption("toc", got(toc));
-  const md::ContextValue whole = got(toc);
+  if (!toc.is_object()) refuseOption("toc", contextValueOf(toc));
+  const md::ContextValue whole = contextValueOf(toc);
   TocSettings settings;
   // Integral numbers only; the ranges are the typed check's business.
   const auto read = [&](const char* key, int& field) {
@@ -155,13 +110,13 @@ std::optional<TocSettings> readToc(const Json& toc) {
 }
 
 Extensions readExtras(const Json& extras) {
-  if (!extras.is_array()) refuseExtras(got(extras));
+  if (!extras.is_array()) refuseExtras(contextValueOf(extras));
   Extensions list;
   list.reserve(extras.size());
   for (const Json& item : extras) {
     const std::string* name = item.is_object() ? stringOf(member(item, "name")) : stringOf(&item);
     auto extension = name ? md::ext::extensionByName(*name) : nullptr;
-    if (!extension) refuseExtras(got(extras));
+    if (!extension) refuseExtras(contextValueOf(extras));
     list.push_back(std::move(extension));
   }
   return list;
@@ -181,13 +136,13 @@ BuildOptions buildOptionsFromJson(std::string_view json) {
 
   if (const Json* theme = member(options, "theme")) {
     const std::string* name = stringOf(theme);
-    if (!name) refuseTheme(got(*theme));
+    if (!name) refuseTheme(contextValueOf(*theme));
     checkTheme(*name);
     result.theme = *name;
   }
   if (const Json* lang = member(options, "lang")) {
     const std::string* tag = stringOf(lang);
-    if (!tag) refuseLang(got(*lang));
+    if (!tag) refuseLang(contextValueOf(*lang));
     checkLang(*tag);
     result.lang = *tag;
   }

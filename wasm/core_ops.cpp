@@ -48,45 +48,45 @@ page::FragmentOptions fragmentOptions(const Json* options) {
   page::FragmentOptions out;
   if (!options || !options->is_object()) return out;
   if (const Json* extras = member(*options, "extras")) {
-    if (!extras->is_array()) page::refuseExtras(got(*extras));
+    if (!extras->is_array()) page::refuseExtras(page::contextValueOf(*extras));
     page::Extensions list;
     for (const Json& item : *extras) {
       const std::string* name = item.is_object() ? stringOf(member(item, "name")) : stringOf(&item);
       auto extension = name ? md::ext::extensionByName(*name) : nullptr;
-      if (!extension) page::refuseExtras(got(*extras));
+      if (!extension) page::refuseExtras(page::contextValueOf(*extras));
       list.push_back(std::move(extension));
     }
     out.extras = std::move(list);
   }
   if (const Json* links = member(*options, "links")) {
-    if (!links->is_object()) page::refuseOption("links", got(*links));
+    if (!links->is_object()) page::refuseOption("links", page::contextValueOf(*links));
     const auto choice = [&](const char* key, const char* option, bool (*valid)(std::string_view),
                             std::string& field) {
       const Json* value = member(*links, key);
       if (!value) return;
       const std::string* text = stringOf(value);
-      if (!text || !valid(*text)) page::refuseOption(option, got(*value));
+      if (!text || !valid(*text)) page::refuseOption(option, page::contextValueOf(*value));
       field = *text;
     };
     choice("external", "links.external", page::isLinkExternal, out.links.external);
     choice("unresolved", "links.unresolved", page::isLinkUnresolved, out.links.unresolved);
     // JSON carries no functions.
     if (const Json* resolve = member(*links, "resolve"))
-      page::refuseOption("links.resolve", got(*resolve));
+      page::refuseOption("links.resolve", page::contextValueOf(*resolve));
   }
   if (const Json* reserved = member(*options, "reservedIds")) {
     const auto ids = strings(reserved);
     if (!ids)
-      page::throwBadOption("reservedIds", got(*reserved),
+      page::throwBadOption("reservedIds", page::contextValueOf(*reserved),
                            "\"reservedIds\" must be an iterable of strings");
     out.reservedIds.insert(ids->begin(), ids->end());
   }
   if (const Json* id = member(*options, "id")) {
-    if (!id->is_string()) page::refuseNonString("id", got(*id));
+    if (!id->is_string()) page::refuseNonString("id", page::contextValueOf(*id));
     out.id = id->get<std::string>();
   }
   if (const Json* prefix = member(*options, "idPrefix")) {
-    if (!prefix->is_string()) page::refuseNonString("idPrefix", got(*prefix));
+    if (!prefix->is_string()) page::refuseNonString("idPrefix", page::contextValueOf(*prefix));
     out.idPrefix = prefix->get<std::string>();
   }
   return out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "md.h"
+#include "json_context.h"
 #include "page.h"
 
 namespace pw::wasm {
@@ -30,9 +31,6 @@ bool flag(const Json& object, const char* key, bool fallback);
 std::optional<double> number(const Json* value);
 // A list of strings from a JSON array; nothing when `value` is not an array of strings.
 std::optional<std::vector<std::string>> strings(const Json* value);
-
-// The value an error shows as `got`.
-md::ContextValue got(const Json& value);
 
 std::string dump(const Out& answer);
 Out warningsJson(const std::vector<page::Warning>& warnings);
