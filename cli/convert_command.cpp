@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app.h"
+#include "diagram_engine.h"
 #include "args.h"
 #include "commands.h"
 #include "diagram.h"
@@ -29,17 +30,6 @@ struct ConvertArgs {
   bool json = false;
   bool diagrams = true;
 };
-
-app::DiagramReplacement drawDiagrams(std::string_view containerHtml, std::string_view idPrefix) {
-  diagram::RenderOptions options;
-  options.idPrefix = std::string(idPrefix);
-  diagram::Replaced replaced = diagram::replaceMermaidContainers(containerHtml, options);
-  app::DiagramReplacement out{std::move(replaced.html), {}};
-  for (diagram::Diagnostic& d : replaced.warnings) {
-    out.warnings.push_back({std::move(d.code), std::move(d.detail)});
-  }
-  return out;
-}
 
 bool isMarkdownName(const fs::path& file) {
   std::string ext = file.extension().string();
@@ -237,7 +227,7 @@ int runConvert(std::span<const std::string_view> args) {
   if (a.cssFile) s.css += readDocument(*a.cssFile);
 
   const app::BuildOutcome outcome =
-      app::build(std::move(documents), s, a.diagrams ? drawDiagrams : app::DiagramEngine());
+      app::build(std::move(documents), s, a.diagrams ? app::drawDiagrams : app::DiagramEngine());
   if (a.json) writeOutput(outcomeJson(outcome));
   if (!outcome.ok) {
     if (!a.json) {

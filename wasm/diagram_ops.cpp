@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app.h"
+#include "diagram_engine.h"
 #include "boundary.h"
 #include "diagram.h"
 #include "json_io.h"
@@ -74,24 +75,13 @@ std::string replaceContainers(std::string_view request) {
   return dump({{"html", replaced.html}, {"warnings", diagnosticsJson(replaced.warnings)}});
 }
 
-app::DiagramReplacement draw(std::string_view containerHtml, std::string_view idPrefix) {
-  diagram::RenderOptions options;
-  options.idPrefix = std::string(idPrefix);
-  diagram::Replaced replaced = diagram::replaceMermaidContainers(containerHtml, options);
-  app::DiagramReplacement out{std::move(replaced.html), {}};
-  for (diagram::Diagnostic& d : replaced.warnings) {
-    out.warnings.push_back({std::move(d.code), std::move(d.detail)});
-  }
-  return out;
-}
-
 // {html, paths} of a built page → {html, warnings}: its diagram blocks drawn.
 std::string diagramPass(std::string_view request) {
   const Json r = parseRequest(request);
   const std::string* html = stringOf(member(r, "html"));
   std::vector<std::string> paths = strings(member(r, "paths")).value_or(std::vector<std::string>{});
   std::vector<page::Warning> warnings;
-  std::string page = app::diagramPass(html ? *html : std::string(), paths, draw, warnings);
+  std::string page = app::diagramPass(html ? *html : std::string(), paths, app::drawDiagrams, warnings);
   return dump({{"html", std::move(page)}, {"warnings", warningsJson(warnings)}});
 }
 
