@@ -35,6 +35,11 @@ bool clipRange(const Box& box, Point p, Point q, double grow, double& t0, double
 
 }  // namespace
 
+double hundredths(double v) {
+  const double r = std::round(v * 100) / 100;
+  return r == 0 ? 0 : r;
+}
+
 bool crosses(const Box& box, Point p, Point q) {
   if (!(box.w > 0 && box.h > 0)) return false;
   double t0 = 0, t1 = 0;

@@ -10,6 +10,9 @@ struct Box {
   double w = 0, h = 0;
 };
 
+// Rounded to hundredths, as layouts hand out coordinates; never "-0".
+double hundredths(double v);
+
 // Whether the segment p–q passes through the interior of `box`; touching its edge does not count.
 bool crosses(const Box& box, Point p, Point q);
 

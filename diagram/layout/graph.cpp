@@ -7,11 +7,6 @@ namespace pw::diagram::layout::graph {
 
 namespace {
 
-double hundredths(double v) {
-  const double r = std::round(v * 100) / 100;
-  return r == 0 ? 0 : r;
-}
-
 bool overlaps(const Box& a, const Box& b) {
   const double w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
   const double h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);

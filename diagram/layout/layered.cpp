@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "layout/box_geometry.h"
 #include "layout/layered_scope.h"
 
 namespace pw::diagram::layout {
@@ -185,11 +186,6 @@ void prepareMembership(Diagram& d) {
     d.dropped[e] = d.from[e].kind == Endpoint::Kind::none || d.to[e].kind == Endpoint::Kind::none ||
                    d.from[e].scope != d.to[e].scope;
   }
-}
-
-double hundredths(double v) {
-  const double r = std::round(v * 100) / 100;
-  return r == 0 ? 0 : r;  // no "-0" in the output
 }
 
 }  // namespace

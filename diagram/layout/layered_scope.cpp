@@ -162,12 +162,12 @@ class Scope {
       superItem_[c] = addItem(item);
       inner_.emplace_back(superItem_[c], std::move(inner));
     }
+    std::vector<char> holdsNode(ir_.clusters.size(), 0);
+    for (int c : d_.nodeCluster)
+      if (c >= 0) holdsNode[static_cast<std::size_t>(c)] = 1;
     for (OpenCluster& k : open_) {
       const auto c = static_cast<std::size_t>(k.global);
-      bool hasMember = !d_.children[c].empty();
-      for (std::size_t n = 0; n < ir_.nodes.size() && !hasMember; ++n)
-        hasMember = d_.nodeCluster[n] == k.global;
-      if (hasMember) continue;
+      if (!d_.children[c].empty() || holdsNode[c]) continue;
       Item item;
       item.kind = Kind::phantom;
       item.ref = k.global;
