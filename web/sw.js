@@ -3,7 +3,10 @@
 // network first and falls back on the stored copy, which each answer refreshes. A new version
 // waits until the page asks it to take over.
 const VERSION = 'dev';
-const CACHE = `zel-pagewright-${VERSION}`;
+// The server fills this in with a digest of the files it serves, so that any change to them is
+// a new worker, which the page offers through its update bar.
+const STAMP = '';
+const CACHE = `zel-pagewright-${VERSION}${STAMP && `-${STAMP}`}`;
 const MESSAGES = { skipWaiting: 'zel-sw-skip-waiting', version: 'zel-sw-version' };
 
 // Fetched by computed names, so no reference shows them to the crawl.

@@ -12,29 +12,78 @@ import { serve } from './support/server.mjs';
 
 const WEB = join(ROOT, 'web');
 
-// Test hooks installed before the page's own scripts: no file pickers (so saving downloads),
-// and a hidden text area whose input drops the files it describes (JSON [[name, text], …])
-// onto the converter, the way a drag from the desktop would.
+// Test hooks installed before the page's own scripts. By default no file pickers, so saving
+// downloads; `#save-dialog…` hashes put a save-dialog stand-in in their place that writes into
+// `#test-saved` (and cancels or fails on demand). Hidden text areas take JSON [[name, text], …]:
+// `#test-drop` drops those files onto the converter as a drag from the desktop would, and
+// `#test-launch` hands them over as the system's launch queue would (a null text is a file
+// that cannot be read). A stored options record can be planted through `#options=JSON`.
 const INIT = () => {
-  delete window.showSaveFilePicker;
-  delete window.showOpenFilePicker;
-  if (location.hash === '#refuse-clipboard') {
+  const mode = location.hash.slice(1);
+  if (mode.startsWith('options=')) {
+    localStorage.setItem('zel-pagewright.options', decodeURIComponent(mode.slice('options='.length)));
+  }
+  if (mode.startsWith('save-dialog')) {
+    window.showOpenFilePicker = () => Promise.reject(new DOMException('not offered', 'AbortError'));
+    window.showSaveFilePicker = async (options) => {
+      const record = document.getElementById('test-saved');
+      record.dataset.asked = JSON.stringify(options);
+      if (mode === 'save-dialog-cancel') throw new DOMException('cancelled', 'AbortError');
+      let text = '';
+      return {
+        async createWritable() {
+          if (mode === 'save-dialog-fail') throw new DOMException('no room', 'QuotaExceededError');
+          return {
+            async write(data) { text += data; },
+            async close() { record.textContent = text; record.dataset.closed = 'true'; },
+            async abort() {},
+          };
+        },
+      };
+    };
+  } else {
+    delete window.showSaveFilePicker;
+    delete window.showOpenFilePicker;
+  }
+  if (mode === 'refuse-clipboard') {
     navigator.clipboard.writeText = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
   }
-  document.addEventListener('DOMContentLoaded', () => {
+  const pending = [];
+  let consumer = null;
+  Object.defineProperty(window, 'launchQueue', {
+    configurable: true,
+    value: { setConsumer(fn) { consumer = fn; pending.splice(0).forEach((p) => fn(p)); } },
+  });
+  const launch = (params) => (consumer ? consumer(params) : pending.push(params));
+
+  const hook = (id, onFiles) => {
     const box = document.createElement('textarea');
-    box.id = 'test-drop';
+    box.id = id;
     // Out of the way but fillable (the driver will not type into a hidden element).
     Object.assign(box.style, { position: 'fixed', bottom: '0', right: '0', width: '4px', height: '4px', opacity: '0' });
-    box.addEventListener('input', () => {
+    box.addEventListener('input', () => onFiles(JSON.parse(box.value)));
+    document.body.append(box);
+  };
+  document.addEventListener('DOMContentLoaded', () => {
+    const saved = document.createElement('pre');
+    saved.id = 'test-saved';
+    saved.hidden = true;
+    document.body.append(saved);
+    hook('test-drop', (files) => {
       const transfer = new DataTransfer();
-      for (const [name, text] of JSON.parse(box.value)) transfer.items.add(new File([text], name));
+      for (const [name, text] of files) transfer.items.add(new File([text], name));
       const target = document.querySelector('.pgw-view');
       for (const type of ['dragenter', 'dragover', 'drop']) {
         target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
       }
     });
-    document.body.append(box);
+    hook('test-launch', (files) => launch({
+      files: files.map(([name, text]) => ({
+        kind: 'file',
+        name,
+        getFile: () => (text === null ? Promise.reject(new DOMException('gone', 'NotFoundError')) : Promise.resolve(new File([text], name))),
+      })),
+    }));
   });
 };
 
@@ -86,6 +135,10 @@ async function pick(page, files) {
 
 async function dropFiles(page, files) {
   await page.locator('#test-drop').fill(JSON.stringify(files));
+}
+
+async function launchFiles(page, files) {
+  await page.locator('#test-launch').fill(JSON.stringify(files));
 }
 
 // Texts one by one: reading them all at once goes through the page's own evaluation.
@@ -247,8 +300,16 @@ test('options rebuild the preview, a bad language code fails until it is fixed, 
   await page.locator('[data-option="label"]').fill('Internal');
   await page.locator('[data-option="label"]').press('Tab');
   await page.locator('.pgw-preview', { hasText: 'Internal' }).waitFor();
-  await page.locator('[data-option="title"]').fill('Not kept');
-  await page.locator('[data-option="title"]').press('Tab');
+  // Title, version and date show in the page (and are not remembered, below).
+  for (const [name, value, shown] of [['title', 'Not kept', '.md-brand'], ['version', '2.1', '.md-doc-version'], ['date', '2026-12-01', '.md-doc-date']]) {
+    await page.locator(`[data-option="${name}"]`).fill(value);
+    await page.locator(`[data-option="${name}"]`).press('Tab');
+    await page.locator(`.pgw-preview ${shown}`, { hasText: name === 'date' ? '2026' : value }).waitFor();
+  }
+  const body = page.locator('.pgw-preview div.md-body').first();
+  const wide = (await body.boundingBox()).width;
+  await page.locator('[data-option="width"]').selectOption('reading');
+  assert.ok((await body.boundingBox()).width < wide, 'the reading width narrows the page');
 
   const lang = page.locator('[data-option="lang"]');
   await lang.fill('english');
@@ -280,10 +341,13 @@ test('options rebuild the preview, a bad language code fails until it is fixed, 
   assert.equal(await again.locator('[data-option="toc"]').isChecked(), false);
   assert.equal(await again.locator('[data-option="lang"]').inputValue(), 'de');
   assert.equal(await again.locator('[data-option="label"]').inputValue(), 'Internal');
-  assert.equal(await again.locator('[data-option="title"]').inputValue(), '');
+  assert.equal(await again.locator('[data-option="width"]').inputValue(), 'reading');
+  for (const name of ['title', 'version', 'date']) {
+    assert.equal(await again.locator(`[data-option="${name}"]`).inputValue(), '', name);
+  }
 });
 
-test('the preview switches documents, follows in-page links and never loads pictures', async () => {
+test('the preview switches documents, follows in-page links and never loads pictures, naming them in the interface language', async () => {
   const { page, requests } = await open();
   await pick(page, [
     ['a.md', '# Alpha\n\n![Chart](chart.png) ![](https://example.invalid/x.png)\n\n[setup](b.md#setup)\n'],
@@ -304,6 +368,8 @@ test('the preview switches documents, follows in-page links and never loads pict
   assert.equal(await page.locator('.pgw-preview #b--setup').isVisible(), true);
   assert.ok(!requests.some((r) => r.endsWith('.png') && r.includes('chart')), 'no picture fetched');
   assert.ok(page.url().endsWith('/index.html'), 'no link navigated');
+  await page.locator('#app-lang').selectOption('fr');
+  await page.locator('.pgw-preview .pgw-picture', { hasText: 'Image: Chart' }).waitFor();
 });
 
 test('copying puts the page on the clipboard with timed feedback; a refusal says so', async () => {
@@ -352,4 +418,96 @@ test('a diagram is drawn in the preview, its engine loaded once; without the eng
   assert.equal(await without.locator('.pgw-notes li').first().textContent(),
     'diagram/unavailable ·  · the diagram code could not be loaded');
   assert.equal(await without.locator('.pgw-preview pre code.language-mermaid').count(), 1);
+});
+
+test('the save dialog gets the page with its diagrams drawn, as the command line writes it; a cancel is silent, a failure said', async () => {
+  const files = [
+    ['intro.md', '# Intro\n\nThe [flows](flows.md) page.\n'],
+    ['flows.md', '# Flows\n\n```mermaid\nflowchart LR\n  A[Start] --> B{Ready?}\n  B -->|yes| C[Done]\n```\n\n'
+      + '```mermaid\npie title Pets\n"Dogs" : 3\n"Cats" : 2\n```\n'],
+  ];
+  const { page, problems } = await open({ hash: '#save-dialog' });
+  await pick(page, files);
+  await built(page);
+  assert.equal(await page.locator('.pgw-preview article#flows .zel-diagram-host > svg').count(), 2);
+  const save = page.locator('[data-action="save"]');
+  assert.equal(await save.textContent(), 'Save the HTML file');
+  assert.equal(await save.getAttribute('title'), 'Save the HTML file (Ctrl+S)');
+  await save.click();
+  const record = page.locator('#test-saved[data-closed="true"]');
+  await record.waitFor({ state: 'attached' });
+  assert.deepEqual(JSON.parse(await record.getAttribute('data-asked')),
+    { suggestedName: 'documents.html', types: [{ description: 'HTML', accept: { 'text/html': ['.html'] } }] });
+  const text = await record.textContent();
+  assert.equal(text.match(/<div class="zel-diagram-host"><svg/g)?.length, 2);
+  sameText(text, readFileSync(convert(Object.fromEntries(files)), 'utf8'));
+  await page.locator('[data-fw-a11y="polite"]', { hasText: 'documents.html saved.' }).waitFor({ state: 'attached' });
+  assert.deepEqual(problems, []);
+
+  for (const [hash, said] of [['#save-dialog-cancel', 'The page is built.'], ['#save-dialog-fail', 'notes.html could not be saved.']]) {
+    const other = (await open({ hash })).page;
+    await pick(other, [['notes.md', '# N\n']]);
+    await built(other);
+    await other.locator('[data-action="save"]').focus();
+    await other.keyboard.press('Control+s');
+    await other.locator('#test-saved[data-asked]').waitFor({ state: 'attached' });
+    await other.waitForTimeout(200);
+    assert.equal(await other.locator('[data-fw-a11y="polite"]').textContent(), said, hash);
+    assert.equal(await other.locator('#test-saved').getAttribute('data-closed'), null);
+  }
+});
+
+test('launched files join the open list in launch order; one that cannot be read is left out', async () => {
+  const { page } = await open();
+  await pick(page, [['first.md', '# First\n']]);
+  await built(page);
+  await launchFiles(page, [['second.md', '# Second\n'], ['gone.md', null], ['third.txt', 'Third\n']]);
+  await page.locator('.pgw-files li').nth(2).waitFor();
+  await page.locator('.pgw-preview aside.md-nav a[data-doc="third"]').waitFor({ state: 'attached' });
+  assert.deepEqual(await names(page), ['first.md', 'second.md', 'third.txt']);
+});
+
+test('the drop zone and Ctrl+O open the picker; with the list emptied Ctrl+S saves nothing', async () => {
+  const { page } = await open();
+  const drop = page.locator('.pgw-drop');
+  await drop.focus();
+  for (const [how, act] of [
+    ['Enter on the drop zone', () => page.keyboard.press('Enter')],
+    ['Space on the drop zone', () => page.keyboard.press('Space')],
+    ['a click on the drop zone', () => drop.click()],
+    ['Ctrl+O', () => page.keyboard.press('Control+o')],
+  ]) {
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 3000 }), act()]).catch(() => [null]);
+    assert.ok(chooser, how);
+    await chooser.setFiles([]);
+  }
+  await pick(page, [['gone.md', '# Gone\n']]);
+  await built(page);
+  await page.locator('[data-action="remove"]').click();
+  assert.equal(await page.locator('[data-action="open"]:focus').count(), 1);
+  const download = page.waitForEvent('download', { timeout: 1000 }).then(() => true, () => false);
+  await page.keyboard.press('Control+s');
+  assert.equal(await download, false);
+});
+
+test('a stored options record applies field by field, what is not valid staying at its default', async () => {
+  const defaults = { theme: 'auto', width: 'wide', toc: true, label: '', lang: 'en' };
+  for (const [stored, expected] of [
+    ['{"theme":"neon","width":7,"toc":false,"label":"Draft"}', { ...defaults, toc: false, label: 'Draft' }],
+    ['{"theme":"dark","width":"reading","lang":"de","langSet":"yes"}', { ...defaults, theme: 'dark', width: 'reading' }],
+    ['{"lang":"  ","langSet":true,"label":5}', defaults],
+    ['{broken', defaults],
+    ['["dark"]', defaults],
+  ]) {
+    const { page, problems } = await open({ hash: `#options=${encodeURIComponent(stored)}` });
+    const control = (name) => page.locator(`[data-option="${name}"]`);
+    assert.deepEqual({
+      theme: await control('theme').inputValue(),
+      width: await control('width').inputValue(),
+      toc: await control('toc').isChecked(),
+      label: await control('label').inputValue(),
+      lang: await control('lang').inputValue(),
+    }, expected, stored);
+    assert.deepEqual(problems, [], stored);
+  }
 });

@@ -3,7 +3,9 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { browser, closeBrowser, ROOT } from './support/browser.mjs';
 import { serve } from './support/server.mjs';
@@ -153,6 +155,41 @@ test('the update bar appears when a new worker waits, and Update now switches to
   assert.equal(await shown(page, '#app-update'), false);
   await page.locator('#app-about-open').click();
   await page.locator('#app-about-build', { hasText: 'next' }).waitFor();
+  assert.deepEqual(problems, []);
+});
+
+// The site as `./pw serve` serves it, from a copy of the tree that the test may change.
+async function servedCopy() {
+  const root = mkdtempSync(join(tmpdir(), 'pw-site-'));
+  for (const path of ['web', 'app/catalog.json', 'LICENSE', 'NOTICE']) {
+    cpSync(join(ROOT, path), join(root, path), { recursive: true });
+  }
+  const child = spawn(process.execPath, [join(root, 'web/serve.mjs'), '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((found, failed) => {
+    let said = '';
+    child.stdout.on('data', (chunk) => {
+      said += chunk;
+      const address = /http:\/\/127\.0\.0\.1:\d+\//.exec(said);
+      if (address) found(address[0]);
+    });
+    child.on('exit', (code) => failed(new Error(`serve stopped (${code}): ${said}`)));
+  });
+  servers.push({ close: async () => { child.kill(); rmSync(root, { recursive: true, force: true }); } });
+  return { url, root };
+}
+
+test('served by ./pw serve, a change to any served file is offered through the update bar', async () => {
+  const { url, root } = await servedCopy();
+  const { page, problems } = await open(url);
+  await page.locator('#app-offline:not([hidden])').waitFor({ state: 'attached' });
+  await page.reload();
+  await page.locator('#converter[data-sanity]').waitFor({ state: 'attached' });
+  assert.equal(await shown(page, '#app-update'), false, 'nothing changed, nothing offered');
+
+  const help = join(root, 'web/help/en.html');
+  writeFileSync(help, readFileSync(help, 'utf8').replace('</main>', '<p>One more line.</p></main>'));
+  await page.reload();
+  await page.locator('#app-update').waitFor({ state: 'visible' });
   assert.deepEqual(problems, []);
 });
 
