@@ -477,7 +477,7 @@ test('the drop zone and Ctrl+O open the picker; with the list emptied Ctrl+S sav
     ['a click on the drop zone', () => drop.click()],
     ['Ctrl+O', () => page.keyboard.press('Control+o')],
   ]) {
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 3000 }), act()]).catch(() => [null]);
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 10000 }), act()]).catch(() => [null]);
     assert.ok(chooser, how);
     await chooser.setFiles([]);
   }

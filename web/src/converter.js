@@ -336,6 +336,7 @@ export async function createConverter(host, settings = {}) {
     section.setAttribute('aria-label', t('converter.label'));
     bar.setAttribute('aria-label', t('converter.label'));
     openButton.title = t('result.keyHint', { label: t('converter.open'), key: 'Ctrl+O' });
+    input.setAttribute('aria-label', t('converter.open'));
     pasteForm.setAttribute('aria-label', t('paste.title'));
     nameButton(helpButton, t('converter.help'));
     dropText.textContent = t('converter.drop');

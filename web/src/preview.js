@@ -4,7 +4,15 @@
 // documents, following in-page links) are done by the pane.
 
 const FIXED_SHEET = ':host { display: block; } div.md-document { height: 100%; overflow: auto; } '
-  + '.pgw-picture { display: inline-block; padding: 0 .4em; border: 1px dashed currentColor; border-radius: 4px; opacity: .8; }';
+  + '.pgw-picture { display: inline-block; padding: 0 .4em; border: 1px dashed currentColor; border-radius: 4px; opacity: .8; } '
+  + 'a:focus-visible { outline: 2px solid var(--md-accent); outline-offset: 2px; } '
+  // Inside scrolling boxes, so drawn inward where an outer ring would be cut off.
+  + 'aside.md-nav a:focus-visible, nav.md-toc a:focus-visible { outline-offset: -2px; } '
+  // The menu button is gone (the page's script does not run here), so on a narrow screen the
+  // menu stays in the flow above the document instead of sliding in from the side.
+  + '@media (max-width: 920px) { aside.md-nav { position: static; width: auto; margin-top: 52px; '
+  + 'box-shadow: none; border-right: 0; border-bottom: 1px solid var(--md-line); } '
+  + '.md-multi main.md-main { padding-top: 0; } }';
 
 // The page's sheet as it must read in a shadow root, where there is no root element or body.
 export function shadowCss(css) {
