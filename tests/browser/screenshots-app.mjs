@@ -1,8 +1,9 @@
 // Pictures of the converter page for a person to look at (not a test):
-//   node tests/browser/screenshots-app.mjs [OUTDIR] [--only=TEXT]   (default /tmp/pw-app-shots)
+//   node tests/browser/screenshots-app.mjs [OUTDIR] [--only=TEXT] [--manifest]   (default /tmp/pw-app-shots)
 // Wide (1280 × 800) and narrow (400 px, also full page and scrolled down the side panel), light
 // and dark, English and French, in every state: empty, the paste form, Help, About, three
 // files built, the error alert. --only keeps the runs whose name holds TEXT (e.g. narrow-dark).
+// --manifest takes instead the two pictures the web app manifest names (web/screenshots/).
 // The page is hardened, so it is driven through locators only.
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -11,6 +12,7 @@ import { serve } from './support/server.mjs';
 
 const args = process.argv.slice(2);
 const only = (args.find((a) => a.startsWith('--only=')) ?? '').slice('--only='.length);
+const manifest = args.includes('--manifest');
 const out = args.find((a) => !a.startsWith('--')) ?? '/tmp/pw-app-shots';
 mkdirSync(out, { recursive: true });
 
@@ -92,15 +94,41 @@ if (!existsSync(join(WEB, 'catalog.json'))) extra['/catalog.json'] = { body: rea
 const SIZES = { wide: { width: 1280, height: 800 }, narrow: { width: 400, height: 800 } };
 const LOCALES = { en: ['en-US', 'Built.'], fr: ['fr-FR', 'Construite.'] };
 
-async function run(server, size, colorScheme, lang) {
-  const prefix = `${size}-${colorScheme}-${lang}`;
-  const [locale, builtText] = LOCALES[lang];
-  const context = await (await browser()).newContext({ viewport: SIZES[size], colorScheme, locale });
+async function openPage(server, viewport, colorScheme, locale) {
+  const context = await (await browser()).newContext({ viewport, colorScheme, locale });
   context.setDefaultTimeout(20000);
   await context.route('**/sw.js', (r) => r.fulfill({ status: 404, body: '' }));
   const page = await context.newPage();
   await page.goto(`${server.url}/index.html`);
   await page.locator('#converter[data-sanity] section.pgw').waitFor();
+  return { context, page };
+}
+
+async function build(page, builtText) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('[data-action="open"]').click()]);
+  await chooser.setFiles(SAMPLE_FILES.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: Buffer.from(text) })));
+  await page.locator('.pgw-state', { hasText: builtText }).waitFor();
+  await page.locator('.pgw-preview svg').first().waitFor({ state: 'attached' });
+}
+
+// The manifest's pictures: the app at work on a wide screen, and a phone about to add files.
+async function manifestShots(server) {
+  const dir = join(ROOT, 'web/screenshots');
+  const wide = await openPage(server, { width: 1280, height: 800 }, 'light', 'en-US');
+  await build(wide.page, 'Built.');
+  await wide.page.locator('.pgw-preview aside.md-nav a[data-doc="diagrams"]').click();
+  await wide.page.screenshot({ path: join(dir, 'wide.png') });
+  await wide.context.close();
+  const narrow = await openPage(server, { width: 540, height: 960 }, 'light', 'en-US');
+  await narrow.page.screenshot({ path: join(dir, 'narrow.png') });
+  await narrow.context.close();
+  console.log(join(dir, 'wide.png'), join(dir, 'narrow.png'));
+}
+
+async function run(server, size, colorScheme, lang) {
+  const prefix = `${size}-${colorScheme}-${lang}`;
+  const [locale, builtText] = LOCALES[lang];
+  const { context, page } = await openPage(server, SIZES[size], colorScheme, locale);
 
   const shoot = async (state, more = {}) => {
     const file = join(out, `${prefix}-${state}.png`);
@@ -128,10 +156,7 @@ async function run(server, size, colorScheme, lang) {
   await shoot('about');
   await page.locator('#app-about-close').click();
 
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('[data-action="open"]').click()]);
-  await chooser.setFiles(SAMPLE_FILES.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: Buffer.from(text) })));
-  await page.locator('.pgw-state', { hasText: builtText }).waitFor();
-  await page.locator('.pgw-preview svg').first().waitFor({ state: 'attached' });
+  await build(page, builtText);
   await shoot('built');
   if (narrow) {
     await shoot('built-full', { fullPage: true });
@@ -158,11 +183,15 @@ async function run(server, size, colorScheme, lang) {
 
 const server = await serve(WEB, extra);
 try {
-  for (const size of Object.keys(SIZES)) {
-    for (const colorScheme of ['light', 'dark']) {
-      for (const lang of Object.keys(LOCALES)) {
-        if (!`${size}-${colorScheme}-${lang}`.includes(only)) continue;
-        await run(server, size, colorScheme, lang);
+  if (manifest) {
+    await manifestShots(server);
+  } else {
+    for (const size of Object.keys(SIZES)) {
+      for (const colorScheme of ['light', 'dark']) {
+        for (const lang of Object.keys(LOCALES)) {
+          if (!`${size}-${colorScheme}-${lang}`.includes(only)) continue;
+          await run(server, size, colorScheme, lang);
+        }
       }
     }
   }
