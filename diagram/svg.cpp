@@ -139,6 +139,8 @@ std::string open(const SvgFrame& frame) {
   appendNum(out, height);
   out += R"(" role="img" aria-roledescription=")";
   appendEsc(out, frame.roledescription);
+  // A picture needs a name; without a title to give one, a screen reader would say nothing.
+  if (frame.title.empty()) out += R"(" aria-label="Diagram)";
   out += R"(" class="zel-diagram zel-diagram-)";
   appendEsc(out, frame.family);
   out += " zel-theme-";

@@ -279,8 +279,11 @@ std::string buildRequest(std::string_view request) {
                    {"error",
                     {{"code", outcome.error.code}, {"message", outcome.error.message}}}}}});
   }
+  // Each document's HTML is already in the page; sent twice, a long document would double the
+  // answer that the page must decode at every rebuild.
   Out rendered = Out::array();
-  for (const page::RenderedDocument& d : outcome.documents) rendered.push_back(renderedJson(d));
+  for (const page::RenderedDocument& d : outcome.documents)
+    rendered.push_back(renderedJson(d, DocumentHtml::leftOut));
   return dump({{"outcome",
                 {{"ok", true},
                  {"html", outcome.html},

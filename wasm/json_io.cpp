@@ -65,17 +65,18 @@ Out warningsJson(const std::vector<page::Warning>& warnings) {
   return list;
 }
 
-Out renderedJson(const page::RenderedDocument& document) {
+Out renderedJson(const page::RenderedDocument& document, DocumentHtml html) {
   Out headings = Out::array();
   for (const page::Heading& h : document.headings) {
     headings.push_back({{"level", h.level}, {"text", h.text}, {"id", h.id}});
   }
-  return {{"id", document.id},
-          {"path", document.path},
-          {"title", document.title},
-          {"html", document.html},
-          {"headings", std::move(headings)},
-          {"warnings", warningsJson(document.warnings)}};
+  Out out = {{"id", document.id},
+             {"path", document.path},
+             {"title", document.title},
+             {"headings", std::move(headings)},
+             {"warnings", warningsJson(document.warnings)}};
+  if (html == DocumentHtml::kept) out["html"] = document.html;
+  return out;
 }
 
 }  // namespace pw::wasm

@@ -34,6 +34,7 @@ std::optional<std::vector<std::string>> strings(const Json* value);
 
 std::string dump(const Out& answer);
 Out warningsJson(const std::vector<page::Warning>& warnings);
-Out renderedJson(const page::RenderedDocument& document);
+enum class DocumentHtml { kept, leftOut };
+Out renderedJson(const page::RenderedDocument& document, DocumentHtml html = DocumentHtml::kept);
 
 }  // namespace pw::wasm

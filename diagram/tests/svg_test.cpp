@@ -162,6 +162,7 @@ TEST(DiagramSvg, OuterElement) {
   frame.title = {};
   frame.desc = {};
   EXPECT_EQ(open(frame).find("<title>"), std::string::npos);
+  EXPECT_NE(open(frame).find(R"(aria-roledescription="pie" aria-label="Diagram" class=)"), std::string::npos);
   EXPECT_EQ(open(frame).find("<desc>"), std::string::npos);
 }
 

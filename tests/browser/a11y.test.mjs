@@ -132,7 +132,9 @@ async function pick(page, lang) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('[data-action="open"]').click()]);
   await chooser.setFiles(FILES.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: Buffer.from(text) })));
   await page.locator('.pgw-state', { hasText: BUILT[lang] }).waitFor();
-  await page.locator('.pgw-preview svg').first().waitFor({ state: 'attached' });
+  // The document with the diagrams is the one shown while the page is checked.
+  await page.locator('.pgw-preview aside.md-nav a[data-doc="diagrams"]').click();
+  await page.locator('.pgw-preview article#diagrams svg').first().waitFor();
 }
 
 const runs = new WeakMap();

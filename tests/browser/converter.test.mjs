@@ -404,10 +404,12 @@ test('a diagram is drawn in the preview, its engine loaded once; without the eng
   await pick(page, [['plain.md', '# Plain\n\n    ```mermaid\n    pie\n']]);
   await built(page);
   assert.equal(requests.filter((r) => r.endsWith('pagewright-diagram.wasm')).length, 0, 'an indented fence loads nothing');
-  await pick(page, [['pets.md', pie('Pets')]]);
-  await page.locator('.pgw-preview article#pets svg').first().waitFor({ state: 'attached' });
-  await pick(page, [['more.md', pie('More')]]);
-  await page.locator('.pgw-preview article#more svg').first().waitFor({ state: 'attached' });
+  for (const [name, title] of [['pets.md', 'Pets'], ['more.md', 'More']]) {
+    await pick(page, [[name, pie(title)]]);
+    const id = name.slice(0, -3);
+    await page.locator(`.pgw-preview aside.md-nav a[data-doc="${id}"]`).click();
+    await page.locator(`.pgw-preview article#${id} svg`).first().waitFor();
+  }
   assert.equal(requests.filter((r) => r.endsWith('pagewright-diagram.wasm')).length, 1);
   assert.equal(await page.locator('.pgw-notes li', { hasText: 'diagram/' }).count(), 0);
 
@@ -429,6 +431,7 @@ test('the save dialog gets the page with its diagrams drawn, as the command line
   const { page, problems } = await open({ hash: '#save-dialog' });
   await pick(page, files);
   await built(page);
+  await page.locator('.pgw-preview aside.md-nav a[data-doc="flows"]').click();
   assert.equal(await page.locator('.pgw-preview article#flows .zel-diagram-host > svg').count(), 2);
   const save = page.locator('[data-action="save"]');
   assert.equal(await save.textContent(), 'Save the HTML file');
@@ -470,12 +473,11 @@ test('launched files join the open list in launch order; one that cannot be read
 test('the drop zone and Ctrl+O open the picker; with the list emptied Ctrl+S saves nothing', async () => {
   const { page } = await open();
   const drop = page.locator('.pgw-drop');
-  await drop.focus();
   for (const [how, act] of [
-    ['Enter on the drop zone', () => page.keyboard.press('Enter')],
-    ['Space on the drop zone', () => page.keyboard.press('Space')],
+    ['Enter on the drop zone', () => drop.press('Enter')],
+    ['Space on the drop zone', () => drop.press('Space')],
     ['a click on the drop zone', () => drop.click()],
-    ['Ctrl+O', () => page.keyboard.press('Control+o')],
+    ['Ctrl+O', () => drop.press('Control+o')],
   ]) {
     const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 10000 }), act()]).catch(() => [null]);
     assert.ok(chooser, how);

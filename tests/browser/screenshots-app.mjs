@@ -108,7 +108,6 @@ async function build(page, builtText) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('[data-action="open"]').click()]);
   await chooser.setFiles(SAMPLE_FILES.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: Buffer.from(text) })));
   await page.locator('.pgw-state', { hasText: builtText }).waitFor();
-  await page.locator('.pgw-preview svg').first().waitFor({ state: 'attached' });
 }
 
 // The manifest's pictures: the app at work on a wide screen, and a phone about to add files.
@@ -117,6 +116,7 @@ async function manifestShots(server) {
   const wide = await openPage(server, { width: 1280, height: 800 }, 'light', 'en-US');
   await build(wide.page, 'Built.');
   await wide.page.locator('.pgw-preview aside.md-nav a[data-doc="diagrams"]').click();
+  await wide.page.locator('.pgw-preview article#diagrams svg').first().waitFor();
   await wide.page.screenshot({ path: join(dir, 'wide.png') });
   await wide.context.close();
   const narrow = await openPage(server, { width: 540, height: 960 }, 'light', 'en-US');

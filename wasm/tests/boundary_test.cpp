@@ -113,6 +113,9 @@ TEST(Boundary, DiagramPassNamesTheDocumentOfEachBlock) {
                                                            "```mermaid\nnot a diagram\n```\n"}}}}});
   const Json& outcome = built["outcome"];
   ASSERT_EQ(outcome["ok"], true);
+  // The documents' HTML is in the page alone.
+  EXPECT_EQ(outcome["documents"][1]["path"], "b.md");
+  EXPECT_FALSE(outcome["documents"][1].contains("html"));
   const Json pass = call("diagram_pass", {{"html", outcome["html"]}, {"paths", {"a.md", "b.md"}}});
   const std::string html = pass["html"];
   EXPECT_NE(html.find("<svg"), std::string::npos);

@@ -34,8 +34,10 @@ function plain(value, seen) {
   return out;
 }
 
+const requestText = (request) => JSON.stringify(plain(request, new Set())) ?? 'null';
+
 export function encodeRequest(request) {
-  return encoder.encode(JSON.stringify(plain(request, new Set())) ?? 'null');
+  return encoder.encode(requestText(request));
 }
 
 async function binary(url) {
@@ -82,24 +84,27 @@ export async function instantiate(name, { compile } = {}) {
 // The answer text of export `pw_<operation>` to `request` (any value JSON can carry after
 // the conversions above).
 export function callText(module, operation, request) {
-  const bytes = encodeRequest(request);
-  const input = module._malloc(bytes.length || 1);
+  const text = requestText(request);
+  // UTF-8 takes at most three bytes per UTF-16 unit; the text is encoded straight into the
+  // module's memory, which saves a copy of a large request.
+  const capacity = text.length * 3 || 1;
+  const input = module._malloc(capacity);
   if (!input) throw new RangeError('pagewright core: out of memory');
   let output;
   try {
     // Views are read afresh after every call into the module: a grown memory replaces them.
-    module.HEAPU8.set(bytes, input);
-    output = module[`_pw_${operation}`](input, bytes.length);
+    const { written } = encoder.encodeInto(text, module.HEAPU8.subarray(input, input + capacity));
+    output = module[`_pw_${operation}`](input, written);
   } finally {
     module._free(input);
   }
   if (!output) throw new RangeError('pagewright core: out of memory');
   const heap = module.HEAPU8;
   const size = (heap[output] | (heap[output + 1] << 8) | (heap[output + 2] << 16) | (heap[output + 3] << 24)) >>> 0;
-  const text = decoder.decode(heap.subarray(output + 4, output + 4 + size));
+  const answer = decoder.decode(heap.subarray(output + 4, output + 4 + size));
   module._free(output);
-  if (!text) throw new RangeError('pagewright core: out of memory');
-  return text;
+  if (!answer) throw new RangeError('pagewright core: out of memory');
+  return answer;
 }
 
 // The parsed answer; an error answer is thrown as the error it describes.

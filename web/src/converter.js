@@ -224,6 +224,14 @@ export async function createConverter(host, settings = {}) {
   // ---- build ----------------------------------------------------------------------------
 
   const documents = () => entries.map((e) => ({ path: e.name, source: e.source }));
+  const holdsDiagram = () => entries.some((e) => e.diagram);
+  // The same sheet whichever documents hold the diagrams.
+  let diagramSheet = null;
+  const diagramCss = () => {
+    const holder = entries.find((e) => e.diagram);
+    diagramSheet ??= core.diagramCss([{ path: holder.name, source: holder.source }]);
+    return diagramSheet;
+  };
 
   function rebuild() {
     if (entries.length === 0) {
@@ -240,7 +248,7 @@ export async function createConverter(host, settings = {}) {
     side.hidden = false;
     result.hidden = false;
     const docs = documents();
-    const diagrams = core.holdsDiagram(docs);
+    const diagrams = holdsDiagram();
     const lang = controls.lang.value;
     const options = {
       theme: controls.theme.value,
@@ -249,7 +257,7 @@ export async function createConverter(host, settings = {}) {
       tocLabel: core.tocLabel(lang, texts.locale),
       classification: { label: controls.label.value, version: controls.version.value, date: controls.date.value },
       ...(controls.toc.checked ? {} : { toc: false }),
-      css: core.widthCss(controls.width.value) + (engine && diagrams ? core.diagramCss(docs) : ''),
+      css: core.widthCss(controls.width.value) + (engine && diagrams ? diagramCss() : ''),
     };
     outcome = build(core, docs, options, engine ?? undefined);
     if (outcome.ok && diagrams && !engine) {
@@ -358,7 +366,10 @@ export async function createConverter(host, settings = {}) {
   // ---- the list -------------------------------------------------------------------------
 
   function makeEntry(name, source, size) {
-    const entry = { id: nextId++, name, source, size };
+    // Asked once per file rather than at every rebuild: the test sends the whole text to the
+    // core, and a text without the word cannot open a diagram block.
+    const diagram = source.includes('mermaid') && core.holdsDiagram([{ path: name, source }]);
+    const entry = { id: nextId++, name, source, size, diagram };
     entry.sizeText = el('span', { className: 'pgw-note' });
     entry.up = iconButton('moveUp', 'up');
     entry.down = iconButton('moveDown', 'down');
@@ -387,7 +398,7 @@ export async function createConverter(host, settings = {}) {
       list.append(entry.row);
       added += 1;
     }
-    if (!engine && entries.length && core.holdsDiagram(documents())) {
+    if (!engine && holdsDiagram()) {
       await ensureEngine();
       if (destroyed || !section.isConnected) return;
     }

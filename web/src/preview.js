@@ -22,15 +22,67 @@ export function shadowCss(css) {
     .replace(/body\.md-document/g, 'div.md-document');
 }
 
+const ARTICLE = '<article class="md-doc"';
+
+// The page split at its documents: the page with every article but the first left empty, and
+// the contents taken out, in article order. A hidden document is parsed only when first shown,
+// so a long one does not cost its whole parse at every rebuild.
+export function splitArticles(html) {
+  const end = html.lastIndexOf('</main>');
+  const starts = [];
+  for (let at = html.indexOf(ARTICLE); at !== -1 && at < end; at = html.indexOf(ARTICLE, at + 1)) starts.push(at);
+  if (starts.length < 2) return { page: html, contents: [] };
+  const contents = [];
+  let page = html.slice(0, starts[1]);
+  for (let i = 1; i < starts.length; i += 1) {
+    const next = i + 1 < starts.length ? starts[i + 1] : end;
+    const open = html.indexOf('>', starts[i]) + 1;
+    const close = html.lastIndexOf('</article>', next);
+    if (open === 0 || close < open) return { page: html, contents: [] };
+    page += html.slice(starts[i], open) + html.slice(close, next);
+    contents.push(html.slice(open, close));
+  }
+  return { page: page + html.slice(end), contents };
+}
+
 // element: the preview element; picture(): the label of pictures in the interface language.
 export function createPreview(element, { picture = () => 'Picture' } = {}) {
   const doc = element.ownerDocument;
   const root = element.attachShadow({ mode: 'open' });
   let content = null;
+  // Articles whose contents wait to be parsed, with those contents.
+  let waiting = new Map();
 
   const articles = () => (content ? [...content.querySelectorAll('article.md-doc')] : []);
 
+  // Parsed outside the document, where nothing loads or runs; then only our own nodes remain:
+  // no script, no menu button (its script is gone), pictures as labelled boxes.
+  function nodesOf(html) {
+    const parsed = new DOMParser().parseFromString(html, 'text/html');
+    for (const gone of parsed.querySelectorAll('script, #md-nav-toggle')) gone.remove();
+    const label = picture();
+    for (const img of parsed.querySelectorAll('img')) {
+      const box = parsed.createElement('span');
+      box.className = 'pgw-picture';
+      const alt = img.getAttribute('alt');
+      box.textContent = `${label}: ${alt ? alt : (img.getAttribute('src') ?? '')}`;
+      img.replaceWith(box);
+    }
+    return parsed.body;
+  }
+
+  // Moved rather than copied: the parsed page is thrown away.
+  const adopted = (body) => [...body.childNodes].map((node) => doc.adoptNode(node));
+
+  function fill(article) {
+    const html = waiting.get(article);
+    if (html === undefined) return;
+    waiting.delete(article);
+    article.append(...adopted(nodesOf(html)));
+  }
+
   function showDocument(article) {
+    fill(article);
     for (const a of articles()) a.hidden = a !== article;
     for (const link of content.querySelectorAll('aside.md-nav a[data-doc]')) {
       link.classList.toggle('active', link.getAttribute('data-doc') === article.id);
@@ -51,23 +103,16 @@ export function createPreview(element, { picture = () => 'Picture' } = {}) {
   function show(html, css) {
     // The head goes before parsing: its title, notice and style sheet are not ours to show.
     const text = String(html ?? '').replace(/<head>[\s\S]*?<\/head>/, '<head></head>');
-    const parsed = new DOMParser().parseFromString(text, 'text/html');
-    for (const gone of parsed.querySelectorAll('script, #md-nav-toggle')) gone.remove();
-    const label = picture();
-    for (const img of parsed.querySelectorAll('img')) {
-      const box = parsed.createElement('span');
-      box.className = 'pgw-picture';
-      const alt = img.getAttribute('alt');
-      box.textContent = `${label}: ${alt ? alt : (img.getAttribute('src') ?? '')}`;
-      img.replaceWith(box);
-    }
+    const { page, contents } = splitArticles(text);
+    const parsed = nodesOf(page);
     const body = doc.createElement('div');
-    for (const name of parsed.body.classList) body.classList.add(name);
-    for (const node of parsed.body.childNodes) body.append(doc.importNode(node, true));
+    for (const name of parsed.classList) body.classList.add(name);
+    body.append(...adopted(parsed));
     adopt(css);
     root.replaceChildren(body);
     content = body;
     const all = articles();
+    waiting = new Map(contents.map((inner, i) => [all[i + 1], inner]));
     const first = all.find((a) => !a.hidden) ?? all[0];
     if (first) showDocument(first);
   }
@@ -75,6 +120,7 @@ export function createPreview(element, { picture = () => 'Picture' } = {}) {
   function clear() {
     root.replaceChildren();
     content = null;
+    waiting = new Map();
   }
 
   function current() {
@@ -94,6 +140,10 @@ export function createPreview(element, { picture = () => 'Picture' } = {}) {
       id = decodeURIComponent(href.slice(1));
     } catch {
       return;
+    }
+    // A heading's id starts with its document's id and "--"; that document is parsed first.
+    for (const article of waiting.keys()) {
+      if (id === article.id || id.startsWith(`${article.id}--`)) fill(article);
     }
     // Compared as text: an id may hold anything a selector would choke on.
     const target = [...content.querySelectorAll('[id]')].find((el) => el.id === id);
