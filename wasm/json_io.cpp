@@ -1,12 +1,16 @@
 #include "json_io.h"
 
+#include "json_text.h"
+
 #include <cmath>
 #include <limits>
 
 namespace pw::wasm {
 
 Json parseRequest(std::string_view request) {
-  Json parsed = Json::parse(request.begin(), request.end(), nullptr, /*allow_exceptions=*/false);
+  std::optional<Json> read = readJson(request);
+  Json parsed = read ? std::move(*read)
+                     : Json::parse(request.begin(), request.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) badRequest("the request is not a JSON object");
   return parsed;
 }
@@ -54,7 +58,9 @@ std::optional<std::vector<std::string>> strings(const Json* value) {
 }
 
 std::string dump(const Out& answer) {
-  return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  appendJson(out, answer);
+  return out;
 }
 
 Out warningsJson(const std::vector<page::Warning>& warnings) {

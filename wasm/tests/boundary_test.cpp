@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "boundary.h"
+#include "json_io.h"
+#include "json_text.h"
 
 namespace pw::wasm {
 namespace {
@@ -92,6 +95,43 @@ TEST(Boundary, BuildRequestFailureIsAnOutcomeNotAnError) {
   ASSERT_FALSE(got.contains("error"));
   EXPECT_EQ(got["outcome"]["ok"], false);
   EXPECT_EQ(got["outcome"]["error"]["code"], "md/document-bad-option");
+}
+
+TEST(Boundary, AnswersAreWrittenAsTheJsonLibraryWritesThem) {
+  const std::string controls = std::string("nul\0 bell\a del\x7f ", 16) + "\x1f";
+  for (const std::string& text :
+       {std::string(), std::string("plain <p class=\"a\">x</p>"), std::string("\\ \" / \b\f\n\r\t"),
+        controls, std::string("é ✓ 𝄞"), std::string("bad \xff byte"), std::string("overlong \xc0\x80"),
+        std::string("surrogate \xed\xa0\x80"), std::string("cut \xe2\x9c"), std::string("past \xf4\x90\x80\x80")}) {
+    const Out value = {{"text", text}, {text, {1, -2.5, 1e300, true, nullptr, Out::array(), Out::object()}}};
+    EXPECT_EQ(dump(value), value.dump(-1, ' ', false, Json::error_handler_t::replace)) << text;
+  }
+}
+
+TEST(Boundary, RequestsAreReadAsTheJsonLibraryReadsThem) {
+  for (const std::string& text : std::vector<std::string>{
+           R"({"documents":[{"path":"a.md","source":"# A\n\n\"q\" \\ \/ \b\f\r\t"}]})",
+           R"( { "a" : [ 1 , -0 , 2.5e3 , 1E-2 , 18446744073709551615 , -9223372036854775808 ] , "b" : { } , "c" : [ ] } )",
+           R"({"u":"\u00e9\u2713\ud834\udd1e é ✓ 𝄞","t":true,"f":false,"n":null,"k":"x","k":"last"})",
+           R"({"deep":[[[[{"x":[{}]}]]]]})",
+           // Not taken: malformed, or left to the library.
+           R"({"a":1,})", R"({"a":01})", R"({"a":"\ud834"})", R"({"a":"\udd1e"})", R"({"a":"\x"})",
+           std::string("{\"a\":\"tab\there\"}"), std::string("{\"a\":\"\xff\"}"), R"({"a":1} x)", R"({"a":tru})",
+           R"({"a":+1})", R"({"a":1.})", "", "{", R"("just a string")"}) {
+    const Json library = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const std::optional<Json> fast = readJson(text);
+    if (library.is_discarded()) {
+      EXPECT_FALSE(fast.has_value()) << text;
+    } else {
+      ASSERT_TRUE(fast.has_value()) << text;
+      EXPECT_EQ(*fast, library) << text;
+      EXPECT_EQ(fast->dump(), library.dump()) << text;
+    }
+  }
+  // Deeper than the reader goes: the library decides.
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  EXPECT_FALSE(readJson(deep).has_value());
+  EXPECT_EQ(parseRequest(R"({"a":)" + deep + "}")["a"].size(), 1u);
 }
 
 TEST(Boundary, TheFrameHoldsTheAnswerLengthThenItsBytes) {
