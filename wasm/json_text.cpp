@@ -1,5 +1,7 @@
 #include "json_text.h"
 
+#include "unicode.h"
+
 namespace pw::wasm {
 namespace {
 
@@ -161,48 +163,49 @@ class Reader {
     }
   }
 
-  bool object(Json& value, int depth) {
-    value = Json::object();
+  // The members of an object or the items of an array, each read by `item`, up to `close`.
+  template <typename ReadItem>
+  bool sequence(char close, ReadItem item) {
     ++i_;
     blanks();
-    if (i_ < s_.size() && s_[i_] == '}') {
+    if (i_ < s_.size() && s_[i_] == close) {
       ++i_;
       return true;
     }
     for (;;) {
+      if (!item()) return false;
+      blanks();
+      if (i_ >= s_.size()) return false;
+      const char next = s_[i_++];
+      if (next == close) return true;
+      if (next != ',') return false;
+    }
+  }
+
+  bool object(Json& value, int depth) {
+    value = Json::object();
+    return sequence('}', [&] {
       blanks();
       std::string key;
       if (i_ >= s_.size() || s_[i_] != '"' || !string(key)) return false;
       blanks();
       if (i_ >= s_.size() || s_[i_] != ':') return false;
       ++i_;
-      Json item;
-      if (!read(item, depth + 1)) return false;
-      value[key] = std::move(item);  // a repeated key keeps its last value, as the library does
-      blanks();
-      if (i_ >= s_.size()) return false;
-      if (s_[i_++] == '}') return true;
-      if (s_[i_ - 1] != ',') return false;
-    }
+      Json member;
+      if (!read(member, depth + 1)) return false;
+      value[key] = std::move(member);  // a repeated key keeps its last value, as the library does
+      return true;
+    });
   }
 
   bool array(Json& value, int depth) {
     value = Json::array();
-    ++i_;
-    blanks();
-    if (i_ < s_.size() && s_[i_] == ']') {
-      ++i_;
-      return true;
-    }
-    for (;;) {
+    return sequence(']', [&] {
       Json item;
       if (!read(item, depth + 1)) return false;
       value.push_back(std::move(item));
-      blanks();
-      if (i_ >= s_.size()) return false;
-      if (s_[i_++] == ']') return true;
-      if (s_[i_ - 1] != ',') return false;
-    }
+      return true;
+    });
   }
 
   // Numbers are few and short: the library reads each one, so its types and rounding hold.
@@ -228,24 +231,6 @@ class Reader {
     return true;
   }
 
-  static void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-
   bool escape(std::string& out) {
     if (i_ >= s_.size()) return false;
     switch (s_[i_++]) {
@@ -267,7 +252,7 @@ class Reader {
       if (!literal("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendUtf8(out, code);
+    md::unicode::appendUtf8(out, static_cast<char32_t>(code));
     return true;
   }
 
