@@ -81,15 +81,7 @@ void Pen::points(std::span<const Point> points) {
 }
 
 void Pen::rect(double w, double h, double r, Style style) {
-  out_ += R"(<rect x=")";
-  appendNum(out_, -w / 2);
-  out_ += R"(" y=")";
-  appendNum(out_, -h / 2);
-  out_ += R"(" width=")";
-  appendNum(out_, w);
-  out_ += R"(" height=")";
-  appendNum(out_, h);
-  out_ += '"';
+  appendRectOpen(out_, -w / 2, -h / 2, w, h);
   if (r != 0) {
     out_ += R"( rx=")";
     appendNum(out_, r);

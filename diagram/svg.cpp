@@ -120,6 +120,18 @@ void appendNum(std::string& out, double value) {
   }
 }
 
+void appendRectOpen(std::string& out, double x, double y, double width, double height) {
+  out += R"(<rect x=")";
+  appendNum(out, x);
+  out += R"(" y=")";
+  appendNum(out, y);
+  out += R"(" width=")";
+  appendNum(out, width);
+  out += R"(" height=")";
+  appendNum(out, height);
+  out += '"';
+}
+
 std::string num(double value) {
   std::string out;
   appendNum(out, value);

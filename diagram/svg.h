@@ -21,6 +21,8 @@ void appendEsc(std::string& out, std::string_view value);
 // Rounded to hundredths (halves up), in the shortest form that reads back; -0 is "0".
 std::string num(double value);
 void appendNum(std::string& out, double value);
+// `<rect x="…" y="…" width="…" height="…"`, left open for further attributes.
+void appendRectOpen(std::string& out, double x, double y, double width, double height);
 
 // The outer element: `<svg …>` followed by <title> and <desc> when those are non-empty.
 struct SvgFrame {

@@ -8,20 +8,13 @@ import { fileURLToPath } from 'node:url';
 
 const ROOT = dirname(fileURLToPath(import.meta.url));
 const HEADERS = JSON.parse(await readFile(join(ROOT, 'security-headers.json'), 'utf8'));
+const TYPES = JSON.parse(await readFile(join(ROOT, 'content-types.json'), 'utf8'));
 // The interface texts live with the core and the licence files at the top of the repository;
 // the site publishes the same files at its root.
 const ALIASES = {
   '/catalog.json': join(ROOT, '../app/catalog.json'),
   '/LICENSE': join(ROOT, '../LICENSE'),
   '/NOTICE': join(ROOT, '../NOTICE'),
-};
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.ico': 'image/x-icon', '.md': 'text/markdown; charset=utf-8', '.txt': 'text/plain; charset=utf-8',
 };
 
 async function fileFor(path) {

@@ -175,15 +175,9 @@ std::string render(const Ir& /*ir*/, const Layout& layout, const DrawOptions& op
   for (const LegendRow& row : layout.legend) {
     out += R"(<g class="legend-item" data-id=")";
     out += std::to_string(row.index);
-    out += R"("><rect x=")";
-    appendNum(out, row.swatch.x);
-    out += R"(" y=")";
-    appendNum(out, row.swatch.y);
-    out += R"(" width=")";
-    appendNum(out, row.swatch.width);
-    out += R"(" height=")";
-    appendNum(out, row.swatch.height);
-    out += R"(" fill=")";
+    out += R"(">)";
+    appendRectOpen(out, row.swatch.x, row.swatch.y, row.swatch.width, row.swatch.height);
+    out += R"( fill=")";
     out += colours[std::size_t(row.rank) % colours.size()];
     out += R"(" stroke=")";
     out += edge;

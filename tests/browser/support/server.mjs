@@ -6,14 +6,7 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { ROOT } from './browser.mjs';
 
 const HEADERS = JSON.parse(readFileSync(join(ROOT, 'web/security-headers.json'), 'utf8'));
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
-  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.ico': 'image/x-icon', '.md': 'text/markdown; charset=utf-8', '.txt': 'text/plain; charset=utf-8',
-};
+const TYPES = JSON.parse(readFileSync(join(ROOT, 'web/content-types.json'), 'utf8'));
 
 // root: the folder served as "/". extra: { '/path': { body, type } } served before the folder,
 // for pages a test makes up. Resolves to { url, close() }.
