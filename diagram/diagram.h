@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostic.h"
-#include "measure.h"
+#include "diagnostics/diagnostic.h"
+#include "text/measure.h"
 
 namespace pw::diagram {
 

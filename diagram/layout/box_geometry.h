@@ -1,7 +1,7 @@
 // Boxes and segments: the small geometry the layouts share.
 #pragma once
 
-#include "svg.h"
+#include "svg/svg.h"
 
 namespace pw::diagram::layout {
 

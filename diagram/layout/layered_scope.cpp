@@ -10,13 +10,12 @@
 #include "layout/order.h"
 #include "layout/position.h"
 #include "layout/rank.h"
-#include "shapes.h"
 
 namespace pw::diagram::layout::detail {
 
 namespace {
 
-using flowchart::Direction;
+using graph::Direction;
 
 enum class Kind { node, super, phantom, dummy, label, border };
 
@@ -69,7 +68,7 @@ bool vertical(Direction d) { return d == Direction::TB || d == Direction::BT; }
 class Scope {
  public:
   Scope(const Diagram& d, int scope, Direction dir)
-      : d_(d), ir_(*d.ir), s_(d.s), scope_(scope), dir_(dir), vertical_(vertical(dir)) {}
+      : d_(d), g_(*d.graph), s_(d.s), scope_(scope), dir_(dir), vertical_(vertical(dir)) {}
 
   ScopeResult run() {
     makeOpenClusters();
@@ -93,8 +92,8 @@ class Scope {
   // ---- items ----
 
   void makeOpenClusters() {
-    localOf_.assign(ir_.clusters.size(), -1);
-    for (std::size_t c = 0; c < ir_.clusters.size(); ++c) {
+    localOf_.assign(g_.clusters.size(), -1);
+    for (std::size_t c = 0; c < g_.clusters.size(); ++c) {
       if (d_.closed[c] || d_.clusterScope[c] != scope_) continue;
       localOf_[c] = static_cast<int>(open_.size());
       OpenCluster k;
@@ -122,37 +121,24 @@ class Scope {
   }
 
   void makeItems() {
-    const std::string_view dirName = flowchart::name(dir_);
-    nodeItem_.assign(ir_.nodes.size(), -1);
-    superItem_.assign(ir_.clusters.size(), -1);
-    phantomItem_.assign(ir_.clusters.size(), -1);
-    for (std::size_t n = 0; n < ir_.nodes.size(); ++n) {
+    nodeItem_.assign(g_.nodes.size(), -1);
+    superItem_.assign(g_.clusters.size(), -1);
+    phantomItem_.assign(g_.clusters.size(), -1);
+    for (std::size_t n = 0; n < g_.nodes.size(); ++n) {
       if (d_.nodeScope[n] != scope_) continue;
-      const TextBlock& text = d_.nodeText[n];
+      const graph::Box& box = boxOf(n);
       Item item;
       item.kind = Kind::node;
       item.ref = static_cast<int>(n);
-      NodeLook look;
-      if (d_.sizeOf) {
-        const BoxSize size = d_.sizeOf(ir_.nodes[n], dir_);
-        item.w = std::isfinite(size.w) ? std::ceil(std::max(0.0, size.w)) : 0;
-        item.h = std::isfinite(size.h) ? std::ceil(std::max(0.0, size.h)) : 0;
-        look.showLabel = false;
-      } else {
-        const shapes::Size size =
-            shapes::size(ir_.nodes[n].shape, text.width, text.height, {s_.px, s_.py, dirName});
-        item.w = size.w;
-        item.h = size.h;
-        look = {size.dx, size.dy, size.label};
-      }
+      item.w = std::isfinite(box.w) ? std::ceil(std::max(0.0, box.w)) : 0;
+      item.h = std::isfinite(box.h) ? std::ceil(std::max(0.0, box.h)) : 0;
       item.cl = localCluster(d_.nodeCluster[n]);
       nodeItem_[n] = addItem(item);
-      looks_.push_back(look);
     }
-    for (std::size_t c = 0; c < ir_.clusters.size(); ++c) {
+    for (std::size_t c = 0; c < g_.clusters.size(); ++c) {
       if (!d_.closed[c] || d_.clusterScope[c] != scope_) continue;
       ScopeResult inner = layoutScope(d_, static_cast<int>(c), d_.directionOf(static_cast<int>(c), dir_));
-      const double titleW = d_.clusterText[c].width;
+      const double titleW = d_.titleW[c];
       Item item;
       item.kind = Kind::super;
       item.ref = static_cast<int>(c);
@@ -162,7 +148,7 @@ class Scope {
       superItem_[c] = addItem(item);
       inner_.emplace_back(superItem_[c], std::move(inner));
     }
-    std::vector<char> holdsNode(ir_.clusters.size(), 0);
+    std::vector<char> holdsNode(g_.clusters.size(), 0);
     for (int c : d_.nodeCluster)
       if (c >= 0) holdsNode[static_cast<std::size_t>(c)] = 1;
     for (OpenCluster& k : open_) {
@@ -171,7 +157,7 @@ class Scope {
       Item item;
       item.kind = Kind::phantom;
       item.ref = k.global;
-      item.w = std::max(40.0, d_.clusterText[c].width);
+      item.w = std::max(40.0, d_.titleW[c]);
       item.h = 24;
       item.cl = localCluster(k.global);
       phantomItem_[c] = addItem(item);
@@ -194,24 +180,24 @@ class Scope {
     std::vector<int> loopsOf(items_.size(), 0);
     // Each loop lies 14 beyond the previous one and its label.
     std::vector<double> nextOffset(items_.size(), 24);
-    for (std::size_t e = 0; e < ir_.edges.size(); ++e) {
+    for (std::size_t e = 0; e < g_.edges.size(); ++e) {
       if (d_.dropped[e] || d_.from[e].scope != scope_) continue;
       const int a = itemOf(d_.from[e]);
       const int b = itemOf(d_.to[e]);
       if (a < 0 || b < 0) continue;  // no item stands for an end: the edge stays dropped
-      if (d_.edgeText[e]) anyLabel_ = true;
+      if (g_.edges[e].label) anyLabel_ = true;
       if (a == b) {
         const auto ua = static_cast<std::size_t>(a);
         const int k = loopsOf[ua]++;
         double room = 0;
-        if (const auto& t = d_.edgeText[e]) room = vertical_ ? t->width + 8 : t->height + 4;
+        if (const auto& t = g_.edges[e].label) room = vertical_ ? t->w + 8 : t->h + 4;
         const double offset = nextOffset[ua];
         nextOffset[ua] += 14 + room;
         loops_.push_back({static_cast<int>(e), a, k, offset});
         Item& item = items_[ua];
         item.loopSpace = std::max(item.loopSpace, offset + room);
-        if (const auto& t = d_.edgeText[e])
-          item.loopLabelAlong = std::max(item.loopLabelAlong, vertical_ ? t->height + 4 : t->width + 8);
+        if (const auto& t = g_.edges[e].label)
+          item.loopLabelAlong = std::max(item.loopLabelAlong, vertical_ ? t->h + 4 : t->w + 8);
         continue;
       }
       ScopeEdge edge;
@@ -264,7 +250,7 @@ class Scope {
     const double factor = anyLabel_ ? 2 : 1;
     for (const ScopeEdge& e : edges_)
       list.push_back({tailOf(e), headOf(e),
-                      factor * ir_.edges[static_cast<std::size_t>(e.edge)].minLen, 1});
+                      factor * g_.edges[static_cast<std::size_t>(e.edge)].minLen, 1});
     RankResult ranked = rank(realCount_, list);
     stats_.iterations += ranked.iterations;
     for (int i = 0; i < realCount_; ++i)
@@ -306,7 +292,7 @@ class Scope {
       std::vector<int> chain{tail};
       if (rh - rt > 1) {
         const int cl = commonCluster(tail, head);
-        const auto& text = d_.edgeText[static_cast<std::size_t>(e.edge)];
+        const auto& text = g_.edges[static_cast<std::size_t>(e.edge)].label;
         const int labelRank = rt + (rh - rt) / 2;
         for (int r = rt + 1; r < rh; ++r) {
           Item item;
@@ -316,8 +302,8 @@ class Scope {
           item.rank = r;
           if (text && r == labelRank) {
             item.kind = Kind::label;
-            item.w = text->width + 8;
-            item.h = text->height + 4;
+            item.w = text->w + 8;
+            item.h = text->h + 4;
           }
           const int index = addItem(item);
           if (item.kind == Kind::label) e.labelItem = index;
@@ -369,8 +355,8 @@ class Scope {
   void orderRanks() {
     std::vector<int> rankOf(items_.size());
     OrderInput in;
-    in.cluster.resize(items_.size());
-    in.border.resize(items_.size());
+    in.cluster.assign(items_.size(), -1);
+    in.border.assign(items_.size(), 0);
     for (std::size_t i = 0; i < items_.size(); ++i) {
       rankOf[i] = items_[i].rank;
       in.cluster[i] = items_[i].cl;
@@ -472,7 +458,7 @@ class Scope {
     for (const OpenCluster& c : open_) {
       if (c.left.empty()) continue;
       const double least =
-          vertical_ ? d_.clusterText[static_cast<std::size_t>(c.global)].width + 2 * s_.clusterPad : 0;
+          vertical_ ? d_.titleW[static_cast<std::size_t>(c.global)] + 2 * s_.clusterPad : 0;
       for (std::size_t r = 0; r < c.left.size(); ++r) {
         arc(var[static_cast<std::size_t>(c.left[r])], var[static_cast<std::size_t>(c.right[r])], least);
         if (merge) break;
@@ -563,7 +549,7 @@ class Scope {
       const auto hi = static_cast<std::size_t>(c.hi);
       const double natural = rankCentre_[hi] + thick[hi] / 2 - (rankCentre_[lo] - thick[lo] / 2) +
                              topPad(c.global) + bottomPad(c.global);
-      const double least = d_.clusterText[static_cast<std::size_t>(c.global)].width + 2 * s_.clusterPad;
+      const double least = d_.titleW[static_cast<std::size_t>(c.global)] + 2 * s_.clusterPad;
       if (natural >= least) continue;
       before[lo] += (least - natural) / 2;
       after[hi] += (least - natural) / 2;
@@ -631,7 +617,7 @@ class Scope {
     r0 -= topPad(c.global);
     r1 += bottomPad(c.global);
     if (!vertical_) {
-      const double least = d_.clusterText[static_cast<std::size_t>(c.global)].width + 2 * s_.clusterPad;
+      const double least = d_.titleW[static_cast<std::size_t>(c.global)] + 2 * s_.clusterPad;
       if (r1 - r0 < least) {
         const double grow = (least - (r1 - r0)) / 2;
         r0 -= grow;
@@ -656,16 +642,21 @@ class Scope {
 
   // ---- routes ----
 
-  std::string_view shapeOf(int i) const {
-    const Item& item = items_[static_cast<std::size_t>(i)];
-    return item.kind == Kind::node ? std::string_view(ir_.nodes[static_cast<std::size_t>(item.ref)].shape)
-                                   : std::string_view("__box");
+  // A node's box and outline in this scope's flow.
+  const graph::Box& boxOf(std::size_t node) const {
+    const graph::Node& n = g_.nodes[node];
+    return graph::across(dir_) && n.across ? *n.across : n.box;
   }
 
+  // Where the ray from item i's centre towards `toward` leaves its outline; clusters are boxes.
   Point clipAt(int i, Point toward) const {
     const Item& item = items_[static_cast<std::size_t>(i)];
     const Point p = centre(i);
-    return shapes::clip({shapeOf(i), p.x, p.y, item.w, item.h}, toward);
+    const shapes::Outline outline =
+        item.kind == Kind::node ? boxOf(static_cast<std::size_t>(item.ref)).outline
+                                : shapes::Outline{shapes::Outline::Kind::rrect, {}, item.w / 2, item.h / 2, 0};
+    const Point q = shapes::clip(outline, {toward.x - p.x, toward.y - p.y});
+    return {p.x + q.x, p.y + q.y};
   }
 
   // The route through `points` (centres) with its ends on the outlines and cut at open clusters.
@@ -709,12 +700,12 @@ class Scope {
   std::vector<Title> titles() const {
     std::vector<Title> out;
     for (const OpenCluster& c : open_) {
-      const TextBlock& text = d_.clusterText[static_cast<std::size_t>(c.global)];
-      if (!c.hasBox || text.lines.empty()) continue;
+      const std::optional<graph::Size>& text = g_.clusters[static_cast<std::size_t>(c.global)].title;
+      if (!c.hasBox || !text) continue;
       const double th = d_.titleH[static_cast<std::size_t>(c.global)];
       const double cx = c.box.x + c.box.w / 2;
       const double cy = c.box.y + (s_.clusterPad + th) / 2;
-      out.push_back({{cx - text.width / 2 - 2, cy - text.height / 2 - 2, text.width + 4, text.height + 4}, &c});
+      out.push_back({{cx - text->w / 2 - 2, cy - text->h / 2 - 2, text->w + 4, text->h + 4}, &c});
     }
     return out;
   }
@@ -876,11 +867,10 @@ class Scope {
       EdgeRoute out;
       out.index = edge;
       out.points = std::move(route);
-      if (const auto& text = d_.edgeText[edge]) {
+      if (const auto& text = g_.edges[edge].label) {
         EdgeLabelBox label;
-        label.text = *text;
-        label.w = text->width + 8;
-        label.h = text->height + 4;
+        label.w = text->w + 8;
+        label.h = text->h + 4;
         if (e.labelItem >= 0) {
           const Point p = centre(e.labelItem);
           label.x = p.x;
@@ -913,11 +903,10 @@ class Scope {
       out.index = static_cast<std::size_t>(loop.edge);
       out.selfLoop = true;
       out.points = {clipAt(loop.item, p1), p1, p2, clipAt(loop.item, p2)};
-      if (const auto& text = d_.edgeText[static_cast<std::size_t>(loop.edge)]) {
+      if (const auto& text = g_.edges[static_cast<std::size_t>(loop.edge)].label) {
         EdgeLabelBox label;
-        label.text = *text;
-        label.w = text->width + 8;
-        label.h = text->height + 4;
+        label.w = text->w + 8;
+        label.h = text->h + 4;
         const double labelCross = vertical_ ? label.w : label.h;
         const Point at = place(far + labelCross / 2 + 2, r);
         label.x = at.x;
@@ -947,11 +936,8 @@ class Scope {
       const Box box = itemBox(i);
       cover(box);
       if (item.kind == Kind::node) {
-        const auto n = static_cast<std::size_t>(item.ref);
-        const flowchart::Node& node = ir_.nodes[n];
-        const NodeLook& look = looks_[static_cast<std::size_t>(i)];
-        out.nodes.push_back({n, node.id, node.shape, box.x + box.w / 2, box.y + box.h / 2, item.w,
-                             item.h, look.dx, look.dy, look.showLabel, d_.nodeText[n], node.classes});
+        out.nodes.push_back({static_cast<std::size_t>(item.ref), box.x + box.w / 2, box.y + box.h / 2,
+                             item.w, item.h, graph::across(dir_)});
       }
     }
     for (const auto& [i, inner] : inner_) {
@@ -1020,20 +1006,12 @@ class Scope {
   }
 
   ClusterBox clusterOf(std::size_t c, const Box& box) const {
-    const flowchart::Cluster& cluster = ir_.clusters[c];
-    return {c, cluster.id, d_.depth[c], box.x, box.y, box.w, box.h, d_.clusterText[c],
-            d_.titleH[c], s_.clusterPad, cluster.classes};
+    return {c, d_.depth[c], box.x, box.y, box.w, box.h, d_.titleH[c], s_.clusterPad};
   }
 
-  struct NodeLook {
-    double dx = 0;
-    double dy = 0;
-    bool showLabel = true;
-  };
-
   const Diagram& d_;
-  const flowchart::Ir& ir_;
-  const Settings& s_;
+  const graph::Graph& g_;
+  const graph::Spacing& s_;
   const int scope_;
   const Direction dir_;
   const bool vertical_;
@@ -1041,7 +1019,6 @@ class Scope {
   std::vector<OpenCluster> open_;
   std::vector<int> localOf_;
   std::vector<Item> items_;
-  std::vector<NodeLook> looks_;  // per real item, in item order (nodes first)
   int realCount_ = 0;
   std::vector<int> nodeItem_, superItem_, phantomItem_;
   std::vector<std::pair<int, ScopeResult>> inner_;

@@ -2,24 +2,11 @@
 // scope (the top of the chart or one closed subgraph) into its own frame.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "layout/layered.h"
 
 namespace pw::diagram::layout::detail {
-
-struct Settings {
-  double nodeSep = 50;
-  double rankSep = 50;
-  double edgeSep = 20;
-  double px = 15;
-  double py = 8;
-  double clusterPad = 12;
-  double margin = 8;
-  double wrap = 200;
-};
 
 // One end of an edge as the layout sees it.
 struct Endpoint {
@@ -30,15 +17,11 @@ struct Endpoint {
 };
 
 struct Diagram {
-  const flowchart::Ir* ir = nullptr;
-  Settings s;
-  const MeasureFn* measure = nullptr;
-  SizeOf sizeOf;
+  const graph::Graph* graph = nullptr;
+  graph::Spacing s;
 
-  std::vector<TextBlock> nodeText;
-  std::vector<std::optional<TextBlock>> edgeText;  // none when blank
-  std::vector<TextBlock> clusterText;
-  std::vector<double> titleH;
+  std::vector<double> titleW;  // per cluster: its title's width, 0 when blank
+  std::vector<double> titleH;  // the band its title takes
 
   std::vector<int> nodeCluster;    // first cluster listing the node, or -1
   std::vector<int> parent;         // cluster parent index, or -1
@@ -51,7 +34,7 @@ struct Diagram {
   std::vector<Endpoint> from, to;  // per edge
   std::vector<bool> dropped;       // per edge
 
-  flowchart::Direction directionOf(int scope, flowchart::Direction parentDirection) const;
+  graph::Direction directionOf(int scope, graph::Direction parentDirection) const;
 };
 
 // A scope laid out in its own frame: everything from (0, 0) to (width, height).
@@ -64,6 +47,6 @@ struct ScopeResult {
   LayoutStats stats;
 };
 
-ScopeResult layoutScope(const Diagram& d, int scope, flowchart::Direction dir);
+ScopeResult layoutScope(const Diagram& d, int scope, graph::Direction dir);
 
 }  // namespace pw::diagram::layout::detail

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes diagram/codepoints_letters.cpp: the code points of general category L* or N*.
+"""Writes diagram/text/codepoints_letters.cpp: the code points of general category L* or N*.
 
 Run with Python 3.11 (Unicode 14) from anywhere:
     python3 diagram/tools/gen_letters.py
@@ -8,7 +8,7 @@ import os
 import unicodedata
 
 OUT = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                   "codepoints_letters.cpp")
+                   "text", "codepoints_letters.cpp")
 
 
 def ranges():
@@ -30,7 +30,7 @@ def main():
         % unicodedata.unidata_version,
         "#include <algorithm>",
         "",
-        '#include "codepoints.h"',
+        '#include "text/codepoints.h"',
         "",
         "namespace pw::diagram {",
         "namespace {",

@@ -82,7 +82,7 @@ test('page builds with every option, fragments, themes, the sanitiser and coded 
 const diagramBlocks = (text) => [...text.matchAll(/^```mermaid\n([\s\S]*?)^```$/gm)].map((m) => m[1]);
 // The pie chart test's sources: its C++ string literals that open a pie chart.
 function pieSources() {
-  const cpp = readFileSync(join(ROOT, 'diagram/tests/pie_test.cpp'), 'utf8');
+  const cpp = readFileSync(join(ROOT, 'diagram/kinds/pie/tests/pie_test.cpp'), 'utf8');
   return [...cpp.matchAll(/"((?:[^"\\\n]|\\.)*)"/g)]
     .map((m) => { try { return JSON.parse(`"${m[1]}"`); } catch { return null; } })
     .filter((s) => s !== null && /^\s*pie\b/.test(s));

@@ -1,0 +1,73 @@
+#include "kinds/registry.h"
+
+#include <algorithm>
+
+#include "kinds/flowchart/flowchart.h"
+#include "kinds/pie/pie.h"
+#include "source/source.h"
+
+namespace pw::diagram {
+
+const std::vector<Kind>& kinds() {
+  // One row per kind. A kind whose drawing is built names its parse entry; the others are
+  // still detected, and reported diagram/unsupported-family.
+  static const std::vector<Kind> table = {
+      {"flowchart", {"graph", "flowchart", "flowchart-elk"}, "flowchart",
+       parseKind<flowchart::Ir, flowchart::parse, flowchart::size, flowchart::draw>},
+      {"sequence", {"sequenceDiagram"}, "sequence"},
+      {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram"},
+      {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram"},
+      {"er", {"erDiagram"}, "er"},
+      {"gantt", {"gantt"}, "gantt"},
+      {"pie", {"pie"}, "pie", parseKind<pie::Ir, pie::parse, pie::size, pie::draw>},
+      {"mindmap", {"mindmap"}, "mindmap"},
+      {"timeline", {"timeline"}, "timeline"},
+      {"journey", {"journey"}, "journey"},
+      {"ishikawa", {"ishikawa-beta"}, "ishikawa"},
+      {"quadrant", {"quadrantChart"}, "quadrantChart"},
+      {"packet", {"packet", "packet-beta"}, "packet"},
+      {"kanban", {"kanban"}, "kanban"},
+      {"radar", {"radar-beta"}, "radar"},
+      {"cynefin", {"cynefin-beta"}, "cynefin"},
+      {"treeView", {"treeView-beta"}, "treeView"},
+      {"xychart", {"xychart", "xychart-beta"}, "xychart"},
+      {"treemap", {"treemap", "treemap-beta"}, "treemap"},
+      {"sankey", {"sankey", "sankey-beta"}, "sankey"},
+      {"venn", {"venn-beta"}, "venn"},
+      {"requirement", {"requirementDiagram", "requirement"}, "requirement"},
+      {"eventmodeling", {"eventmodeling"}, "event model"},
+      {"wardley", {"wardley-beta"}, "wardley"},
+      {"gitGraph", {"gitGraph"}, "gitGraph"},
+      {"c4", {"C4Context", "C4Container", "C4Component", "C4Dynamic", "C4Deployment"}, "c4"},
+      {"block", {"block", "block-beta"}, "block"},
+      {"swimlane", {"swimlane-beta"}, "swimlane"},
+      {"railroad",
+       {"railroad-beta", "railroad-ebnf-beta", "railroad-abnf-beta", "railroad-peg-beta"},
+       "railroad"},
+      {"architecture", {"architecture-beta"}, "architecture"},
+      {"info", {"info"}, ""},
+      {"zenuml", {"zenuml"}, ""},
+  };
+  return table;
+}
+
+const Kind* kindNamed(std::string_view name) {
+  const std::vector<Kind>& all = kinds();
+  const auto found =
+      std::find_if(all.begin(), all.end(), [&](const Kind& kind) { return kind.name == name; });
+  return found == all.end() ? nullptr : &*found;
+}
+
+const Kind* kindOf(std::string_view body) {
+  const std::optional<HeaderWord> head = header(body);
+  if (!head) return nullptr;
+  std::string_view word = head->word;
+  if (word.ends_with(':')) word.remove_suffix(1);
+  for (const Kind& kind : kinds()) {
+    if (std::find(kind.keywords.begin(), kind.keywords.end(), word) != kind.keywords.end())
+      return &kind;
+  }
+  return nullptr;
+}
+
+}  // namespace pw::diagram

@@ -1,0 +1,116 @@
+#include "layout/adapter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pw::diagram::layout::adapter {
+
+namespace {
+
+bool overlaps(const Box& a, const Box& b) {
+  const double w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const double h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0.01 && h > 0.01;
+}
+
+}  // namespace
+
+double setting(const Value* section, std::string_view key, double fallback, double lo, double hi) {
+  if (!section || !section->isObject()) return fallback;
+  const Value* v = section->find(key);
+  if (!v || !v->isNumber() || !std::isfinite(v->asNumber())) return fallback;
+  return std::clamp(v->asNumber(), lo, hi);
+}
+
+graph::Spacing spacingOf(const Value* section) {
+  graph::Spacing s;
+  s.nodeSep = setting(section, "nodeSpacing", 50, 0, 400);
+  s.rankSep = setting(section, "rankSpacing", 50, 0, 400);
+  s.margin = setting(section, "diagramPadding", 8, 0, 200);
+  return s;
+}
+
+Box place(const std::vector<Point>& points, bool fromStart, double w, double h, double distance,
+          double gap, bool flip) {
+  if (points.empty()) return {hundredths(-w / 2), hundredths(-h / 2), w, h};
+  std::vector<Point> route(points);
+  if (!fromStart) std::reverse(route.begin(), route.end());
+  Point at = route.back();
+  double dx = 0, dy = 0;
+  double walked = 0;
+  for (std::size_t i = 1; i < route.size(); ++i) {
+    const double sx = route[i].x - route[i - 1].x;
+    const double sy = route[i].y - route[i - 1].y;
+    const double len = std::hypot(sx, sy);
+    if (len == 0) continue;
+    dx = sx / len;
+    dy = sy / len;
+    if (walked + len >= distance) {
+      const double t = distance - walked;
+      at = {route[i - 1].x + dx * t, route[i - 1].y + dy * t};
+      break;
+    }
+    walked += len;
+  }
+  const double nx = flip ? dy : -dy;
+  const double ny = flip ? -dx : dx;
+  const double push = gap + std::abs(nx) * w / 2 + std::abs(ny) * h / 2;
+  const double cx = at.x + nx * push;
+  const double cy = at.y + ny * push;
+  return {hundredths(cx - w / 2), hundredths(cy - h / 2), hundredths(w), hundredths(h)};
+}
+
+Box placeFree(const std::vector<Point>& points, bool fromStart, double w, double h,
+              const std::vector<Box>& obstacles) {
+  std::optional<Box> first;
+  for (double gap : {4.0, 28.0, 56.0}) {
+    for (double distance : {18.0, 12.0, 26.0, 34.0, 48.0, 8.0}) {
+      for (bool flip : {false, true}) {
+        const Box box = place(points, fromStart, w, h, distance, gap, flip);
+        if (!first) first = box;
+        if (std::none_of(obstacles.begin(), obstacles.end(),
+                         [&](const Box& o) { return overlaps(box, o); }))
+          return box;
+      }
+    }
+  }
+  return *first;
+}
+
+void fit(Layout& layout, std::vector<Box>& boxes, double pad) {
+  double minX = 0, minY = 0, maxX = layout.width, maxY = layout.height;
+  for (const Box& b : boxes) {
+    minX = std::min(minX, b.x - pad);
+    minY = std::min(minY, b.y - pad);
+    maxX = std::max(maxX, b.x + b.w + pad);
+    maxY = std::max(maxY, b.y + b.h + pad);
+  }
+  const double sx = minX < 0 ? std::ceil(-minX) : 0;
+  const double sy = minY < 0 ? std::ceil(-minY) : 0;
+  if (sx != 0 || sy != 0) {
+    for (PlacedNode& n : layout.nodes) {
+      n.x += sx;
+      n.y += sy;
+    }
+    for (ClusterBox& c : layout.clusters) {
+      c.x += sx;
+      c.y += sy;
+    }
+    for (auto& e : layout.edges) {
+      if (!e) continue;
+      for (Point& p : e->points) p = {p.x + sx, p.y + sy};
+      if (e->label) {
+        e->label->x += sx;
+        e->label->y += sy;
+      }
+    }
+    for (Box& b : boxes) {
+      b.x += sx;
+      b.y += sy;
+    }
+  }
+  layout.width = std::ceil(maxX + sx);
+  layout.height = std::ceil(maxY + sy);
+}
+
+}  // namespace pw::diagram::layout::adapter
