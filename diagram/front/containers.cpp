@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/codepoints.h"
 #include "diagram.h"
 #include "source/source.h"
+#include "text/codepoints.h"
 
 namespace pw::diagram {
 

@@ -2,11 +2,12 @@
 #include <functional>
 #include <limits>
 
+#include "diagnostics/codes.h"
 #include "diagram.h"
 #include "kinds/registry.h"
-#include "text/number_text.h"
-#include "svg/palette.h"
 #include "source/source.h"
+#include "svg/palette.h"
+#include "text/number_text.h"
 #include "text/text.h"
 
 namespace pw::diagram {
@@ -38,7 +39,7 @@ class GuardedMeasure {
       if (std::isfinite(width) && width >= 0) return width;
       failed_ = true;
       warnings_.push_back(Diagnostic{
-          "diagram/measure", 0, 0,
+          codes::measure, 0, 0,
           "the measure callback returned a non-finite or negative width; the default table is "
           "used"});
     }
@@ -74,7 +75,7 @@ RenderResult render(std::string_view source, const RenderOptions& options) {
   const double maxBytes = limit(options.limits.maxSourceBytes, kMaxSourceBytes);
   const std::size_t bytes = utf8ByteCount(source);
   if (static_cast<double>(bytes) > maxBytes) {
-    warnings.push_back(Diagnostic{"diagram/limit", 0, 0,
+    warnings.push_back(Diagnostic{codes::limit, 0, 0,
                                   "source is " + std::to_string(bytes) +
                                       " bytes, over maxSourceBytes " + decimalText(maxBytes)});
     return result;
@@ -88,9 +89,9 @@ RenderResult render(std::string_view source, const RenderOptions& options) {
     if (const std::optional<HeaderWord> head = header(prepared.body)) {
       const LineCol at = lineCol(prepared.body, head->offset);
       warnings.push_back(
-          Diagnostic{"diagram/unknown-type", at.line, at.column, cutUnits(head->word, 40)});
+          Diagnostic{codes::unknownType, at.line, at.column, cutUnits(head->word, 40)});
     } else {
-      warnings.push_back(Diagnostic{"diagram/unknown-type", 0, 0, "empty source"});
+      warnings.push_back(Diagnostic{codes::unknownType, 0, 0, "empty source"});
     }
     return result;
   }
@@ -98,7 +99,7 @@ RenderResult render(std::string_view source, const RenderOptions& options) {
 
   // Known but not drawn (`info`, `zenuml`), and kinds whose drawing is not built yet.
   if (!kind->parse) {
-    warnings.push_back(Diagnostic{"diagram/unsupported-family", 0, 0, notDrawn(kind->name)});
+    warnings.push_back(Diagnostic{codes::unsupportedFamily, 0, 0, notDrawn(kind->name)});
     return result;
   }
 
@@ -115,7 +116,7 @@ RenderResult render(std::string_view source, const RenderOptions& options) {
   if (static_cast<double>(counts.nodes) > maxNodes ||
       static_cast<double>(counts.edges) > maxEdges) {
     warnings.push_back(Diagnostic{
-        "diagram/limit", 0, 0,
+        codes::limit, 0, 0,
         std::to_string(counts.nodes) + " nodes / " + std::to_string(counts.edges) +
             " edges, over maxNodes " + decimalText(maxNodes) + " / maxEdges " +
             decimalText(maxEdges)});
@@ -132,7 +133,7 @@ RenderResult render(std::string_view source, const RenderOptions& options) {
       idPrefix = *options.idPrefix;
     } else {
       warnings.push_back(
-          Diagnostic{"diagram/id-prefix", 0, 0, "invalid idPrefix, " + idPrefix + " used"});
+          Diagnostic{codes::idPrefix, 0, 0, "invalid idPrefix, " + idPrefix + " used"});
     }
   }
 

@@ -1,9 +1,9 @@
 #include <charconv>
 #include <limits>
 
-#include "text/codepoints.h"
 #include "source/source.h"
 #include "source/source_detail.h"
+#include "text/codepoints.h"
 
 namespace pw::diagram {
 

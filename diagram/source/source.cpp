@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "diagnostics/codes.h"
+#include "source/source_detail.h"
 #include "text/codepoints.h"
 #include "text/number_text.h"
-#include "source/source_detail.h"
 
 namespace pw::diagram {
 
@@ -104,7 +105,7 @@ void readFrontMatter(std::string& text, PreparedSource& out) {
     }
     lineStart = lineEnd + 1;
   }
-  out.warnings.push_back({"diagram/front-matter", 1, 1, "unclosed front-matter block"});
+  out.warnings.push_back({codes::frontMatter, 1, 1, "unclosed front-matter block"});
 }
 
 void readDirective(std::string_view inner, int line, int column, PreparedSource& out) {
@@ -117,7 +118,7 @@ void readDirective(std::string_view inner, int line, int column, PreparedSource&
     if (value && value->isObject())
       merge(out.config, *value);
     else
-      out.warnings.push_back({"diagram/directive", line, column, "unreadable init directive"});
+      out.warnings.push_back({codes::directive, line, column, "unreadable init directive"});
     return;
   }
   if (text == "wrap") {
@@ -131,7 +132,7 @@ void readDirective(std::string_view inner, int line, int column, PreparedSource&
     end += length;
   }
   out.warnings.push_back(
-      {"diagram/directive", line, column,
+      {codes::directive, line, column,
        end == 0 ? std::string("empty directive") : std::string(text.substr(0, end))});
 }
 

@@ -1,8 +1,9 @@
 // The YAML subset of front matter: indented mappings and `- ` lists of scalars, quoted
 // scalars (double quotes may run over several lines), flow values read by parseLoose.
-#include "text/codepoints.h"
+#include "diagnostics/codes.h"
 #include "source/source.h"
 #include "source/source_detail.h"
+#include "text/codepoints.h"
 
 namespace pw::diagram {
 
@@ -119,7 +120,7 @@ class YamlReader {
   }
 
   void warn(std::size_t lineIndex, std::size_t column, std::string detail) {
-    warnings_.push_back({"diagram/front-matter", firstLine_ + static_cast<int>(lineIndex),
+    warnings_.push_back({codes::frontMatter, firstLine_ + static_cast<int>(lineIndex),
                          static_cast<int>(column), std::move(detail)});
   }
 

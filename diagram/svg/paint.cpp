@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "text/codepoints.h"
+#include "diagnostics/codes.h"
 #include "svg/palette.h"
+#include "text/codepoints.h"
 
 namespace pw::diagram {
 
@@ -148,7 +149,7 @@ Paint paintOf(std::span<const StyleDecl> declarations, Diagnostics& warnings,
       accepted = clamped(pixels(value), 4, 96);
     }
     if (!accepted) {
-      warnings.push_back(Diagnostic{"diagram/style-dropped", context.line, context.column,
+      warnings.push_back(Diagnostic{codes::styleDropped, context.line, context.column,
                                     declaration.prop + ": " + cutUnits(value, 40)});
       continue;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diagnostics/codes.h"
 #include "text/codepoints.h"
 
 namespace pw::diagram {
@@ -133,7 +134,7 @@ std::optional<std::string> themeColour(const Value& value, std::string_view labe
   if (value.isString()) {
     if (auto colour = acceptColour(value.asString())) return colour;
   }
-  warnings.push_back(Diagnostic{"diagram/theme", 0, 0, cutUnits(label, 60) + ": invalid colour"});
+  warnings.push_back(Diagnostic{codes::theme, 0, 0, cutUnits(label, 60) + ": invalid colour"});
   return std::nullopt;
 }
 
@@ -177,7 +178,7 @@ Palette palette(std::string_view name, const Value& themeVariables, Diagnostics&
     if (candidate.name == name) theme = &candidate;
   }
   if (theme->name != name) {
-    warnings.push_back(Diagnostic{"diagram/theme", 0, 0, "unknown theme " + cutUnits(name, 40)});
+    warnings.push_back(Diagnostic{codes::theme, 0, 0, "unknown theme " + cutUnits(name, 40)});
   }
   Palette result;
   for (std::size_t i = 0; i < kFields.size(); ++i) result.*kFields[i] = theme->fields[i];
@@ -191,7 +192,7 @@ Palette palette(std::string_view name, const Value& themeVariables, Diagnostics&
       result.*mapping.field = std::move(*colour);
     } else {
       warnings.push_back(
-          Diagnostic{"diagram/theme", 0, 0, std::string(mapping.variable) + ": invalid colour"});
+          Diagnostic{codes::theme, 0, 0, std::string(mapping.variable) + ": invalid colour"});
     }
   }
   result.themeVariables = themeVariables.isObject() ? themeVariables : Value::object();

@@ -11,12 +11,7 @@
 
 #include "source/source.h"
 #include "testing/xml_check.h"
-
-namespace pw::diagram {
-static void PrintTo(const Diagnostic& d, std::ostream* os) {
-  *os << d.code << " " << d.line << ":" << d.column << " " << d.detail;
-}
-}  // namespace pw::diagram
+#include "testing/print.h"
 
 namespace {
 

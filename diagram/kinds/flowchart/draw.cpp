@@ -1,3 +1,4 @@
+#include "diagnostics/codes.h"
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/flowchart/labels.h"
 #include "kinds/flowchart/paints.h"
@@ -19,7 +20,7 @@ std::string draw(const Ir& ir, const DrawOptions& options) {
     if (index >= ir.edges.size()) continue;
     const Edge& edge = ir.edges[index];
     options.warnings.push_back(
-        Diagnostic{"diagram/edge-dropped", edge.line, edge.column, edge.from + " -> " + edge.to});
+        Diagnostic{codes::edgeDropped, edge.line, edge.column, edge.from + " -> " + edge.to});
   }
   return render(ir, prepared.labels, placed,
                 WriteOptions{options.idPrefix, options.palette, options.theme,

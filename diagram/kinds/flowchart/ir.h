@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "source/value.h"
 #include "svg/style_decl.h"
 #include "text/text.h"
-#include "source/value.h"
 
 namespace pw::diagram::flowchart {
 

@@ -6,10 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "text/codepoints.h"
+#include "diagnostics/codes.h"
 #include "kinds/flowchart/syntax.h"
 #include "parse/parse_common.h"
 #include "svg/shape_names.h"
+#include "text/codepoints.h"
 
 namespace pw::diagram::flowchart {
 
@@ -99,7 +100,7 @@ class Parser {
     common::report(warnings_, where_, code, offset, detail);
   }
   void syntaxAt(std::string_view s, std::size_t i) {
-    warn("diagram/syntax", offsetOf(s) + i, cutUnits(s.substr(std::min(i, s.size())), 40));
+    warn(codes::syntax, offsetOf(s) + i, cutUnits(s.substr(std::min(i, s.size())), 40));
   }
   template <typename T>
   void place(T& item, std::size_t offset) const {
@@ -175,7 +176,7 @@ void Parser::applyNodeAttrs(std::size_t n, const std::vector<Attr>& attrs, std::
         nd.shape = std::string(*shape);
       } else {
         nd.shape = "rect";
-        warn("diagram/unknown-shape", offset, a.value);
+        warn(codes::unknownShape, offset, a.value);
       }
     } else if (a.key == "label") {
       std::string quoted;
@@ -184,15 +185,15 @@ void Parser::applyNodeAttrs(std::size_t n, const std::vector<Attr>& attrs, std::
       nd.label = common::readLabel(quoted, Entities::Flowchart);
     } else if (a.key == "icon") {
       nd.shape = "icon";
-      warn("diagram/icon-placeholder", offset, a.value);
+      warn(codes::iconPlaceholder, offset, a.value);
     } else if (a.key == "img") {
       nd.shape = "image";
-      warn("diagram/image-placeholder", offset, "image not loaded");
+      warn(codes::imagePlaceholder, offset, "image not loaded");
     } else if (a.key == "form" || a.key == "pos" || a.key == "w" || a.key == "h" ||
                a.key == "constraint") {
       // Layout hints that the layered layout has no use for.
     } else {
-      warn("diagram/attribute-ignored", offset, a.key);
+      warn(codes::attributeIgnored, offset, a.key);
     }
   }
 }
@@ -203,7 +204,7 @@ void Parser::statement(std::string_view s) {
     if (const auto dir = directionOf(*rest, false)) {
       const int c = innermost();
       if (c < 0) {
-        warn("diagram/syntax", offset, "direction outside a subgraph (use the header)");
+        warn(codes::syntax, offset, "direction outside a subgraph (use the header)");
       } else {
         ir_.clusters[static_cast<std::size_t>(c)].direction = *dir;
       }
@@ -216,7 +217,7 @@ void Parser::statement(std::string_view s) {
     if (placeholders_ > 0) {
       --placeholders_;
     } else if (open_.empty()) {
-      warn("diagram/syntax", offset, "end without subgraph");
+      warn(codes::syntax, offset, "end without subgraph");
     } else {
       close(open_.back());
       open_.pop_back();
@@ -260,7 +261,7 @@ void Parser::statement(std::string_view s) {
     return;
   }
   if (keyword(s, "click")) {
-    warn("diagram/ignored-click", offset, "click is not rendered");
+    warn(codes::ignoredClick, offset, "click is not rendered");
     return;
   }
   if (auto acc = common::accessibility(s)) {
@@ -272,7 +273,7 @@ void Parser::statement(std::string_view s) {
 
 void Parser::subgraph(std::string_view s, std::string_view rest) {
   if (open_.size() >= kMaxNesting) {
-    warn("diagram/limit", offsetOf(s), "subgraph nesting deeper than 32");
+    warn(codes::limit, offsetOf(s), "subgraph nesting deeper than 32");
     ++placeholders_;
     return;
   }
@@ -294,7 +295,7 @@ void Parser::subgraph(std::string_view s, std::string_view rest) {
   }
   ++subgraphCount_;
   if (clusterIndex_.contains(cl.id)) {
-    warn("diagram/syntax", offsetOf(s), "subgraph " + cl.id + " defined twice");
+    warn(codes::syntax, offsetOf(s), "subgraph " + cl.id + " defined twice");
     cl.id += "~" + std::to_string(subgraphCount_);
   }
   const int parent = innermost();
@@ -371,7 +372,7 @@ void Parser::chain(std::string_view s) {
     auto link = readLink(finder, i, failAt);
     if (!link) return syntaxAt(s, failAt);
     if (link->info.minLen > kMaxLinkLength) {
-      warn("diagram/limit", offsetOf(s) + link->tokenStart,
+      warn(codes::limit, offsetOf(s) + link->tokenStart,
            "link length " + std::to_string(link->info.minLen) + " capped at 16");
       link->info.minLen = kMaxLinkLength;
     }
@@ -385,7 +386,7 @@ void Parser::chain(std::string_view s) {
     // An id names one edge: on a link between groups it would name several.
     const bool single = previous.size() * next.size() == 1;
     if (!link->id.empty() && !single) {
-      warn("diagram/syntax", offsetOf(link->id),
+      warn(codes::syntax, offsetOf(link->id),
            "edge id " + std::string(link->id) + " on a group link");
     }
     for (const std::string_view from : previous) {
@@ -413,7 +414,7 @@ void Parser::chain(std::string_view s) {
 
 void Parser::finish() {
   while (!open_.empty()) {
-    warn("diagram/unclosed-subgraph", body_.size(), ir_.clusters[open_.back()].id);
+    warn(codes::unclosedSubgraph, body_.size(), ir_.clusters[open_.back()].id);
     close(open_.back());
     open_.pop_back();
   }
@@ -433,9 +434,9 @@ void Parser::applyDeferred() {
         if (a.key == "curve") {
           edge.curve = std::string(a.value);
         } else if (a.key == "animate" || a.key == "animation") {
-          if (a.value != "false") warn("diagram/static-animation", d.blockOffset, d.id);
+          if (a.value != "false") warn(codes::staticAnimation, d.blockOffset, d.id);
         } else {
-          warn("diagram/attribute-ignored", d.blockOffset, a.key);
+          warn(codes::attributeIgnored, d.blockOffset, a.key);
         }
       }
       for (const std::string_view cls : d.classes) addOnce(edge.classes, cls);
@@ -444,7 +445,7 @@ void Parser::applyDeferred() {
         if (a.key == "view" && (a.value == "collapsed" || a.value == "expanded")) {
           state_[static_cast<std::size_t>(c)].collapsed = a.value == "collapsed";
         } else {
-          warn("diagram/attribute-ignored", d.blockOffset,
+          warn(codes::attributeIgnored, d.blockOffset,
                a.key == "view" ? "view: " + std::string(a.value) : a.key);
         }
       }
@@ -487,7 +488,7 @@ void Parser::applyClasses() {
       } else if (const auto e = edgeIds_.find(id); e != edgeIds_.end()) {
         target = &ir_.edges[e->second].classes;
       } else {
-        warn("diagram/unknown-reference", st.offset, id);
+        warn(codes::unknownReference, st.offset, id);
         continue;
       }
       for (const std::string_view cls : names) addOnce(*target, cls);
@@ -514,7 +515,7 @@ void Parser::applyLinkStyles() {
         index = index * 10 + static_cast<std::size_t>(c - '0');
       }
       if (!valid || index >= ir_.edges.size()) {
-        warn("diagram/unknown-reference", st.offset, "link " + std::string(target));
+        warn(codes::unknownReference, st.offset, "link " + std::string(target));
         continue;
       }
       Edge& e = ir_.edges[index];
@@ -535,7 +536,7 @@ void Parser::removeShadowedNodes() {
     cl.style.insert(cl.style.end(), nd.style.begin(), nd.style.end());
     if (nd.shape != "rect" || nd.label.text != nd.id) {
       warnings_.push_back(
-          {"diagram/syntax", 1, 1, cutUnits("node " + cl.id + " shadows subgraph " + cl.id, 120)});
+          {codes::syntax, 1, 1, cutUnits("node " + cl.id + " shadows subgraph " + cl.id, 120)});
     }
     removed[n->second] = true;
     any = true;
@@ -673,12 +674,12 @@ ParseResult<Ir> parse(std::string_view body, const ParseOptions& options) {
   const std::vector<Statement> statements = split(body);
   const common::Locator where(body);
   if (statements.empty()) {
-    common::report(result.warnings, where, "diagram/syntax", body.size(), "empty source");
+    common::report(result.warnings, where, codes::syntax, body.size(), "empty source");
     return result;
   }
   const auto header = readHeader(statements.front().text);
   if (!header) {
-    common::report(result.warnings, where, "diagram/syntax", statements.front().offset,
+    common::report(result.warnings, where, codes::syntax, statements.front().offset,
                    "expected a flowchart header");
     return result;
   }

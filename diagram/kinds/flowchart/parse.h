@@ -9,8 +9,8 @@
 #include "diagnostics/diagnostic.h"
 #include "kinds/flowchart/ir.h"
 #include "kinds/kind.h"
-#include "svg/style_decl.h"
 #include "source/value.h"
+#include "svg/style_decl.h"
 
 namespace pw::diagram::flowchart {
 

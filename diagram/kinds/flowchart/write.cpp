@@ -6,9 +6,10 @@
 #include <span>
 #include <vector>
 
+#include "diagnostics/codes.h"
+#include "layout/box_geometry.h"
 #include "svg/shapes.h"
 #include "svg/svg.h"
-#include "layout/box_geometry.h"
 
 namespace pw::diagram::flowchart {
 
@@ -113,7 +114,7 @@ void appendEdge(std::string& paths, std::string& labels, Markers& markers, const
 
   std::string_view curve = edge.curve ? std::string_view(*edge.curve) : fallbackCurve;
   if (std::find(kCurves.begin(), kCurves.end(), curve) == kCurves.end()) {
-    options.warnings.push_back(Diagnostic{"diagram/curve", edge.line, edge.column,
+    options.warnings.push_back(Diagnostic{codes::curve, edge.line, edge.column,
                                           cutUnits(curve, 30) + " drawn as basis"});
     curve = "basis";
   }

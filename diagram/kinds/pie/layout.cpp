@@ -2,8 +2,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "text/number_text.h"
 #include "kinds/pie/pie.h"
+#include "text/number_text.h"
 
 namespace pw::diagram::pie {
 

@@ -1,9 +1,10 @@
 #include <charconv>
 #include <unordered_set>
 
-#include "text/codepoints.h"
-#include "parse/parse_common.h"
+#include "diagnostics/codes.h"
 #include "kinds/pie/pie.h"
+#include "parse/parse_common.h"
+#include "text/codepoints.h"
 
 namespace pw::diagram::pie {
 
@@ -101,14 +102,14 @@ class Parser {
     const std::optional<SliceText> slice = sliceText(text);
     const std::optional<double> value = slice ? valueOf(slice->value) : std::nullopt;
     if (!value) {
-      common::report(out_.warnings, where_, "diagram/syntax", offset, text);
+      common::report(out_.warnings, where_, codes::syntax, offset, text);
       return;
     }
     std::string label = common::decode(slice->label);
     // The first statement of a label holds it, even one whose value was refused.
     if (!used_.insert(label).second) return;
     if (*value < 0) {
-      common::report(out_.warnings, where_, "diagram/syntax", offset,
+      common::report(out_.warnings, where_, codes::syntax, offset,
                      "negative value for \"" + label + "\"");
       return;
     }
@@ -132,7 +133,7 @@ ParseResult<Ir> parse(std::string_view body, const ParseOptions& options) {
   std::string_view word = split.header ? split.header->text : std::string_view();
   if (word.ends_with(':')) word.remove_suffix(1);  // as the family lookup reads it
   if (word != "pie") {
-    out.warnings.push_back(Diagnostic{"diagram/syntax", split.header ? split.header->line : 0,
+    out.warnings.push_back(Diagnostic{codes::syntax, split.header ? split.header->line : 0,
                                       split.header ? split.header->column : 0,
                                       "missing pie header"});
     return out;

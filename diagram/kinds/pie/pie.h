@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kinds/kind.h"
-#include "text/text.h"
 #include "source/value.h"
+#include "text/text.h"
 
 namespace pw::diagram::pie {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "text/codepoints.h"
 #include "kinds/pie/pie.h"
 #include "source/source.h"
 #include "svg/svg.h"
+#include "text/codepoints.h"
 
 namespace pw::diagram::pie {
 

@@ -9,12 +9,7 @@
 
 #include "svg/paint.h"
 #include "svg/palette.h"
-
-namespace pw::diagram {
-static void PrintTo(const Diagnostic& d, std::ostream* os) {
-  *os << d.code << " " << d.line << ":" << d.column << " " << d.detail;
-}
-}  // namespace pw::diagram
+#include "testing/print.h"
 
 namespace {
 

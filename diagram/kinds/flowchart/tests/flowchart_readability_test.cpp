@@ -3,6 +3,7 @@
 // edge labels clear of the nodes and of each other. Membership comes from the generated source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "diagram.h"
+#include "testing/readability.h"
 #include "testing/svg_geometry.h"
 #include "testing/xml_check.h"
 
@@ -156,6 +158,7 @@ struct Drawing {
   std::map<std::string, Box> nodes, clusters;       // by data-id
   std::map<std::string, std::vector<Point>> edges;  // by data-id, curves as chords
   std::vector<Box> labels;                          // in the order they were written
+  std::vector<const XmlElement*> labelGroups;       // the same order
   std::vector<std::string> problems;
 };
 
@@ -178,7 +181,10 @@ Drawing readDrawing(const XmlElement& root) {
     if (e.name == "g" && e.hasClass("cluster")) return remember(d.clusters, e, "subgraph", at);
     if (e.name == "g" && e.hasClass("edge-label")) {
       std::string error;
-      if (const auto box = shapeExtent(e, at, &error)) d.labels.push_back(*box);
+      if (const auto box = shapeExtent(e, at, &error)) {
+        d.labels.push_back(*box);
+        d.labelGroups.push_back(&e);
+      }
       return;
     }
     if (e.name == "path" && e.hasClass("edge")) {
@@ -205,12 +211,64 @@ Drawing readDrawing(const XmlElement& root) {
 
 // ---- The checker ----
 
-// Boxes may touch: each test first takes this much off every side.
-constexpr double kSlack = 1;
-// Arrowheads pull an end back by up to 4 from the outline it was clipped to.
-constexpr double kEndReach = 5;
 // How far an edge label may sit from its own edge.
 constexpr double kLabelReach = 8;
+
+std::string labelName(std::size_t k) {
+  return "label " + std::to_string(k);
+}
+
+// The drawing as the shared checks see it: nodes, subgraphs (solid when laid out alone) and
+// edge labels as shapes, every text in the shape whose group holds it, edges as connectors.
+Scene sceneOf(const Graph& g, const Drawing& d, const XmlElement& root,
+              const std::vector<std::string>& labelled) {
+  Scene scene;
+  scene.drawing = viewBox(root);
+  auto clustersHolding = [&](const std::string& id) {
+    std::vector<std::string> out;
+    for (const GraphCluster& c : g.clusters) {
+      if (c.id != id && g.within(id, c.id)) out.push_back("subgraph " + c.id);
+    }
+    return out;
+  };
+  for (const auto& [id, box] : d.nodes) scene.shapes.push_back({"node " + id, box, clustersHolding(id)});
+  for (const auto& [id, box] : d.clusters)
+    scene.shapes.push_back({"subgraph " + id, box, clustersHolding(id), g.closed(id)});
+  for (std::size_t k = 0; k < d.labels.size(); ++k) {
+    // A label lies within the subgraphs that hold both ends of its edge.
+    std::vector<std::string> within;
+    if (k < labelled.size()) {
+      const GraphEdge& e = g.edges[std::stoul(labelled[k].substr(1))];
+      for (const std::string& c : clustersHolding(e.from)) {
+        const std::vector<std::string> other = clustersHolding(e.to);
+        if (std::find(other.begin(), other.end(), c) != other.end()) within.push_back(c);
+      }
+    }
+    scene.shapes.push_back({labelName(k), d.labels[k], within, false});
+  }
+  for (TextBox& t : readTexts(root)) {
+    for (auto it = t.path.rbegin(); it != t.path.rend() && t.in.empty(); ++it) {
+      const XmlElement& e = **it;
+      const std::string* id = e.attr("data-id");
+      if (e.hasClass("node") && id) t.in = "node " + *id;
+      if (e.hasClass("cluster") && id) t.in = "subgraph " + *id;
+      if (e.hasClass("edge-label")) {
+        const auto at = std::find(d.labelGroups.begin(), d.labelGroups.end(), &e);
+        if (at != d.labelGroups.end()) t.in = labelName(static_cast<std::size_t>(at - d.labelGroups.begin()));
+      }
+    }
+    scene.texts.push_back(std::move(t));
+  }
+  auto what = [&](const std::string& id) { return (g.isCluster(id) ? "subgraph " : "node ") + id; };
+  for (std::size_t i = 0; i < g.edges.size(); ++i) {
+    const GraphEdge& e = g.edges[i];
+    const std::string id = "e" + std::to_string(i);
+    if (const auto it = d.edges.find(id); it != d.edges.end())
+      scene.connectors.push_back({"edge " + id + " (" + e.from + " " + e.link + " " + e.to + ")",
+                                  it->second, what(e.from), what(e.to)});
+  }
+  return scene;
+}
 
 std::vector<std::string> readabilityProblems(const Graph& g, const RenderResult& r) {
   std::vector<std::string> problems;
@@ -230,13 +288,6 @@ std::vector<std::string> readabilityProblems(const Graph& g, const RenderResult&
   Drawing d = readDrawing(*xml.root);
   problems.insert(problems.end(), d.problems.begin(), d.problems.end());
 
-  auto what = [&](const std::string& id) { return (g.isCluster(id) ? "subgraph " : "node ") + id; };
-  auto boxOf = [&](const std::string& id) -> const Box* {
-    const auto& map = g.isCluster(id) ? d.clusters : d.nodes;
-    const auto it = map.find(id);
-    return it == map.end() ? nullptr : &it->second;
-  };
-
   // Everything generated is drawn, once, and nothing else.
   for (const GraphNode& n : g.nodes) {
     if (!d.nodes.contains(n.id)) problems.push_back("node " + n.id + " not drawn");
@@ -247,85 +298,9 @@ std::vector<std::string> readabilityProblems(const Graph& g, const RenderResult&
   for (const auto& [id, box] : d.nodes) {
     if (!g.isNode(id)) problems.push_back("unknown node " + id + " drawn");
   }
-
-  // Nodes against nodes and against subgraphs; subgraphs against subgraphs.
-  for (auto a = d.nodes.begin(); a != d.nodes.end(); ++a) {
-    for (auto b = std::next(a); b != d.nodes.end(); ++b) {
-      if (a->second.grown(-kSlack).overlaps(b->second.grown(-kSlack))) {
-        problems.push_back("node " + a->first + " " + a->second.text() + " overlaps node " +
-                           b->first + " " + b->second.text());
-      }
-    }
-  }
-  for (const auto& [cid, cbox] : d.clusters) {
-    for (const auto& [nid, nbox] : d.nodes) {
-      if (g.within(nid, cid)) {
-        if (!cbox.grown(kSlack).contains(nbox)) {
-          problems.push_back("subgraph " + cid + " " + cbox.text() + " does not hold its node " +
-                             nid + " " + nbox.text());
-        }
-      } else if (cbox.grown(-kSlack).overlaps(nbox.grown(-kSlack))) {
-        problems.push_back("node " + nid + " " + nbox.text() + " overlaps subgraph " + cid + " " +
-                           cbox.text() + " it is not in");
-      }
-    }
-    // Each subgraph against those inside it, and each unrelated pair once.
-    for (const auto& [oid, obox] : d.clusters) {
-      if (oid == cid || (oid < cid && !g.within(oid, cid))) continue;
-      if (g.within(oid, cid)) {
-        if (!cbox.grown(kSlack).contains(obox)) {
-          problems.push_back("subgraph " + cid + " " + cbox.text() + " does not hold subgraph " +
-                             oid + " " + obox.text());
-        }
-      } else if (!g.within(cid, oid) && cbox.grown(-kSlack).overlaps(obox.grown(-kSlack))) {
-        problems.push_back("subgraph " + cid + " " + cbox.text() + " overlaps subgraph " + oid +
-                           " " + obox.text());
-      }
-    }
-  }
-
-  // Edges: from their source to their target, round everything else.
   for (std::size_t i = 0; i < g.edges.size(); ++i) {
-    const GraphEdge& e = g.edges[i];
     const std::string id = "e" + std::to_string(i);
-    const std::string name = "edge " + id + " (" + e.from + " " + e.link + " " + e.to + ")";
-    const auto it = d.edges.find(id);
-    if (it == d.edges.end()) {
-      problems.push_back(name + " not drawn");
-      continue;
-    }
-    const std::vector<Point>& pts = it->second;
-    const Box* from = boxOf(e.from);
-    const Box* to = boxOf(e.to);
-    if (from && !from->grown(kEndReach).contains(pts.front())) {
-      problems.push_back(name + " starts at " + num(pts.front().x) + "," + num(pts.front().y) +
-                         ", away from " + what(e.from) + " " + from->text());
-    }
-    if (to && !to->grown(kEndReach).contains(pts.back())) {
-      problems.push_back(name + " ends at " + num(pts.back().x) + "," + num(pts.back().y) +
-                         ", away from " + what(e.to) + " " + to->text());
-    }
-    auto runsThrough = [&](const Box& box) {
-      const Box inner = box.grown(-kSlack);
-      for (std::size_t k = 1; k < pts.size(); ++k) {
-        if (segmentEnters(pts[k - 1], pts[k], inner)) return true;
-      }
-      return false;
-    };
-    for (const auto& [nid, nbox] : d.nodes) {
-      if (nid == e.from || nid == e.to) continue;
-      if (runsThrough(nbox)) {
-        problems.push_back(name + " passes through node " + nid + " " + nbox.text());
-      }
-    }
-    // A subgraph that edges cross may stand in their way; one laid out alone is a box like a node.
-    for (const auto& [cid, cbox] : d.clusters) {
-      if (!g.closed(cid) || g.within(e.from, cid) || g.within(e.to, cid)) continue;
-      if (runsThrough(cbox)) {
-        problems.push_back(name + " passes through subgraph " + cid + " " + cbox.text() +
-                           " that holds neither end");
-      }
-    }
+    if (!d.edges.contains(id)) problems.push_back("edge " + id + " not drawn");
   }
 
   // Edge labels, written in edge order for the edges that have one.
@@ -338,33 +313,21 @@ std::vector<std::string> readabilityProblems(const Graph& g, const RenderResult&
                        std::to_string(labelled.size()) + " labelled edges");
   } else {
     for (std::size_t k = 0; k < d.labels.size(); ++k) {
-      const Box label = d.labels[k].grown(-kSlack);
-      if (const auto it = d.edges.find(labelled[k]); it != d.edges.end()) {
-        double gap = 1e300;
-        const std::vector<Point>& pts = it->second;
-        for (std::size_t m = 1; m < pts.size(); ++m) {
-          gap = std::min(gap, distance(pts[m - 1], pts[m], d.labels[k]));
-        }
-        if (gap > kLabelReach) {
-          problems.push_back("label of edge " + labelled[k] + " " + d.labels[k].text() + " is " +
-                             num(gap) + " away from its edge");
-        }
-      }
-      for (const auto& [nid, nbox] : d.nodes) {
-        if (label.overlaps(nbox.grown(-kSlack))) {
-          problems.push_back("label of edge " + labelled[k] + " " + d.labels[k].text() +
-                             " overlaps node " + nid + " " + nbox.text());
-        }
-      }
-      for (std::size_t m = k + 1; m < d.labels.size(); ++m) {
-        if (label.overlaps(d.labels[m].grown(-kSlack))) {
-          problems.push_back("label of edge " + labelled[k] + " " + d.labels[k].text() +
-                             " overlaps the label of edge " + labelled[m] + " " +
-                             d.labels[m].text());
-        }
+      const auto it = d.edges.find(labelled[k]);
+      if (it == d.edges.end()) continue;
+      double gap = 1e300;
+      const std::vector<Point>& pts = it->second;
+      for (std::size_t m = 1; m < pts.size(); ++m)
+        gap = std::min(gap, distance(pts[m - 1], pts[m], d.labels[k]));
+      if (gap > kLabelReach) {
+        problems.push_back("label of edge " + labelled[k] + " " + d.labels[k].text() + " is " +
+                           num(gap) + " away from its edge");
       }
     }
   }
+
+  const std::vector<std::string> shared = test_support::problems(sceneOf(g, d, *xml.root, labelled));
+  problems.insert(problems.end(), shared.begin(), shared.end());
   return problems;
 }
 
@@ -770,7 +733,7 @@ TEST(FlowchartReadabilityChecker, FindsPlantedFaults) {
   auto drawing = [](std::string nodes, std::string clusters, std::string edges,
                     std::string labels) {
     RenderResult r;
-    r.svg = "<svg><g class=\"clusters\">" + clusters + "</g><g class=\"edges\">" + edges +
+    r.svg = "<svg viewBox=\"0 0 200 200\"><g class=\"clusters\">" + clusters + "</g><g class=\"edges\">" + edges +
             "</g><g class=\"edge-labels\">" + labels + "</g><g class=\"nodes\">" + nodes +
             "</g></svg>";
     return r;
@@ -796,7 +759,7 @@ TEST(FlowchartReadabilityChecker, FindsPlantedFaults) {
 
   struct Case {
     RenderResult drawn;
-    std::string expected;  // the start of the one problem found
+    std::string expected;  // the start of a problem found
   };
   const Case cases[] = {
       {drawing(node("A", 50, 30) + node("B", 50, 100) + node("C", 70, 110), cluster, goodEdges,
@@ -811,7 +774,7 @@ TEST(FlowchartReadabilityChecker, FindsPlantedFaults) {
                "<path class=\"edge\" data-id=\"e0\" d=\"M80,40L50,90\"/>" +
                    goodEdges.substr(goodEdges.find("<path", 5)),
                label),
-       "subgraph S [10,5 90,55] does not hold its node A"},
+       "subgraph S [10,5 90,55] does not hold node A"},
       {drawing(goodNodes, cluster,
                "<path class=\"edge\" data-id=\"e0\" d=\"M50,40L50,90\"/>"
                "<path class=\"edge\" data-id=\"e1\" d=\"M50,110C120,110 120,20 50,20\"/>",
@@ -826,12 +789,14 @@ TEST(FlowchartReadabilityChecker, FindsPlantedFaults) {
       {drawing(goodNodes, cluster, goodEdges,
                "<g class=\"edge-label\" transform=\"translate(50 95)\"><rect x=\"-5\" y=\"-5\" "
                "width=\"10\" height=\"10\"/></g>"),
-       "label of edge e0 [45,90 55,100] overlaps node B"},
+       "node B [30,90 70,110] overlaps label 0"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> found = readabilityProblems(g, c.drawn);
-    ASSERT_FALSE(found.empty()) << c.expected;
-    EXPECT_EQ(found[0].substr(0, c.expected.size()), c.expected) << testing::PrintToString(found);
+    const bool named = std::any_of(found.begin(), found.end(), [&](const std::string& p) {
+      return p.starts_with(c.expected);
+    });
+    EXPECT_TRUE(named) << c.expected << "\n" << testing::PrintToString(found);
   }
 }
 

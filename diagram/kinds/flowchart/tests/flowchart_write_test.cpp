@@ -13,12 +13,7 @@
 #include "svg/shapes.h"
 #include "svg/svg.h"
 #include "testing/xml_check.h"
-
-namespace pw::diagram {
-static void PrintTo(const Diagnostic& d, std::ostream* os) {
-  *os << d.code << " " << d.line << ":" << d.column << " " << d.detail;
-}
-}  // namespace pw::diagram
+#include "testing/print.h"
 
 namespace {
 

@@ -10,13 +10,9 @@
 
 #include "diagram.h"
 #include "svg/palette.h"
+#include "testing/print.h"
+#include "testing/readability.h"
 #include "testing/xml_check.h"
-
-namespace pw::diagram {
-static void PrintTo(const Diagnostic& d, std::ostream* os) {
-  *os << d.code << " " << d.line << ":" << d.column << " " << d.detail;
-}
-}  // namespace pw::diagram
 
 namespace {
 
@@ -429,6 +425,57 @@ TEST(PieSvg, HighlightMovesTheSliceNotTheOutline) {
             "M174,34A140,140 0 1 1 34,174L104,174A70,70 0 1 0 174,104Z");
   EXPECT_TRUE(slices[1]->children[0]->attr("d")->starts_with("M24.1,164.1A140,140 0 0 1 "))
       << *slices[1]->children[0]->attr("d");
+}
+
+// Pies read back: the circle, the legend's swatches and every text, checked by the shared
+// readability checks over small, crowded, long-labelled and titled pies in every theme.
+TEST(PieReadability, DrawingsReadCleanly) {
+  using namespace pw::diagram::test_support;
+  auto pie = [](int slices, const std::string& label, const std::string& head) {
+    std::string source = head + "\n";
+    for (int i = 0; i < slices; ++i)
+      source += "\"" + label + " " + std::to_string(i) + "\" : " + std::to_string(1 + (i * 37) % 11) + "\n";
+    return source;
+  };
+  const std::string sources[] = {
+      pie(1, "Only", "pie"),
+      pie(3, "Dogs", "pie title Pets adopted by volunteers"),
+      pie(12, "a label that goes on and on", "pie showData"),
+      pie(40, "x", "pie title A"),
+      pie(200, "slice", "pie"),
+      "pie\n\"big\" : 1000\n\"tiny\" : 0.001\n\"zero\" : 0\n",
+  };
+  for (const std::string& source : sources) {
+    for (const char* theme : {"default", "dark", "forest", "neutral", "base"}) {
+      RenderOptions options;
+      options.theme = theme;
+      const RenderResult r = render(source, options);
+      ASSERT_TRUE(r.svg) << source;
+      const XmlResult xml = parseXml(*r.svg);
+      ASSERT_TRUE(xml.root) << xml.error;
+      Scene scene;
+      scene.drawing = viewBox(*xml.root);
+      const XmlElement* outline = xml.root->all("circle").at(0);
+      const double cx = std::stod(*outline->attr("cx")), cy = std::stod(*outline->attr("cy"));
+      const double radius = std::stod(*outline->attr("r"));
+      scene.shapes.push_back({"pie", {cx - radius, cy - radius, cx + radius, cy + radius}});
+      int swatch = 0;
+      xml.root->visit([&](const XmlElement& e) {
+        if (!e.hasClass("legend-item")) return;
+        std::string error;
+        const auto box = shapeExtent(*e.children.at(0), {}, &error);
+        if (box) scene.shapes.push_back({"swatch " + std::to_string(swatch++), *box});
+      });
+      for (TextBox& t : readTexts(*xml.root)) {
+        for (const XmlElement* e : t.path) {
+          if (e->hasClass("slice-label")) t.in = "pie";
+        }
+        scene.texts.push_back(std::move(t));
+      }
+      const std::vector<std::string> found = problems(scene);
+      EXPECT_EQ(found, std::vector<std::string>{}) << theme << "\n" << source;
+    }
+  }
 }
 
 }  // namespace
