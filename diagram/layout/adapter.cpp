@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/portable_math.h"
+
 namespace pw::diagram::layout::adapter {
 
 namespace {
@@ -41,7 +43,7 @@ Box place(const std::vector<Point>& points, bool fromStart, double w, double h, 
   for (std::size_t i = 1; i < route.size(); ++i) {
     const double sx = route[i].x - route[i - 1].x;
     const double sy = route[i].y - route[i - 1].y;
-    const double len = std::hypot(sx, sy);
+    const double len = math::hypot(sx, sy);
     if (len == 0) continue;
     dx = sx / len;
     dy = sy / len;

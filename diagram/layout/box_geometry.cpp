@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/portable_math.h"
+
 namespace pw::diagram::layout {
 
 namespace {
@@ -48,7 +50,7 @@ bool crosses(const Box& box, Point p, Point q) {
   const double tm = (t0 + t1) / 2;
   const double mx = p.x + (q.x - p.x) * tm;
   const double my = p.y + (q.y - p.y) * tm;
-  const double len = std::hypot(q.x - p.x, q.y - p.y) * (t1 - t0);
+  const double len = math::hypot(q.x - p.x, q.y - p.y) * (t1 - t0);
   return len > 1e-9 && mx > box.x && mx < box.x + box.w && my > box.y && my < box.y + box.h;
 }
 

@@ -10,6 +10,7 @@
 #include "layout/order.h"
 #include "layout/position.h"
 #include "layout/rank.h"
+#include "math/portable_math.h"
 
 namespace pw::diagram::layout::detail {
 
@@ -666,7 +667,7 @@ class Scope {
     const Point beforeLast = points[points.size() - 2];
     points.front() = clipAt(from, second);
     points.back() = clipAt(to, beforeLast);
-    auto near = [](Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y) < 1; };
+    auto near = [](Point a, Point b) { return math::hypot(a.x - b.x, a.y - b.y) < 1; };
     if (points.size() > 2 && near(points[0], points[1])) points.erase(points.begin() + 1);
     if (points.size() > 2 && near(points[points.size() - 1], points[points.size() - 2]))
       points.erase(points.end() - 2);
@@ -761,7 +762,7 @@ class Scope {
       if (overCorner) first = {q.x < b.x ? b.x - 6 : b.x + b.w + 6, b.y - 6};
       // A segment that ends just past the title needs no second bend: the bend would turn the
       // route sideways right where it enters its end.
-      bool endsClose = overCorner || std::hypot(q.x - second.x, q.y - second.y) < 12;
+      bool endsClose = overCorner || math::hypot(q.x - second.x, q.y - second.y) < 12;
       // A port under the title cannot be reached straight: the route then passes the title and
       // enters its end from that side.
       if (endPort && seg + 2 == points.size() - 1 && !overCorner) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "math/portable_math.h"
 #include "svg/shapes_pen.h"
 
 namespace pw::diagram::shapes {
@@ -52,7 +53,7 @@ void plainRect(Pen& p, const Frame& f, const Outline&) {
 }
 
 double circleDiameter(const Text& t) {
-  return std::max(t.H0, std::hypot(t.tw, t.th) + 16);
+  return std::max(t.H0, math::hypot(t.tw, t.th) + 16);
 }
 
 Size diamondSize(const Text& t) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "math/portable_math.h"
+
 namespace pw::diagram::shapes::detail {
 
 Points arc(double cx, double cy, double rx, double ry, double t0, double t1) {
@@ -10,7 +12,7 @@ Points arc(double cx, double cy, double rx, double ry, double t0, double t1) {
   out.reserve(13);
   for (int i = 0; i <= 12; ++i) {
     const double t = t0 + (t1 - t0) * i / 12;
-    out.push_back({cx + rx * std::cos(t), cy + ry * std::sin(t)});
+    out.push_back({cx + rx * math::cos(t), cy + ry * math::sin(t)});
   }
   return out;
 }
@@ -19,7 +21,7 @@ Points wave(double x0, double x1, double y, double amp) {
   Points out;
   out.reserve(17);
   for (int i = 0; i <= 16; ++i) {
-    out.push_back({x0 + (x1 - x0) * i / 16, y + amp * std::sin(2 * std::numbers::pi * i / 16)});
+    out.push_back({x0 + (x1 - x0) * i / 16, y + amp * math::sin(2 * std::numbers::pi * i / 16)});
   }
   return out;
 }

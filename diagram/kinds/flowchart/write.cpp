@@ -8,6 +8,7 @@
 
 #include "diagnostics/codes.h"
 #include "layout/box_geometry.h"
+#include "math/portable_math.h"
 #include "svg/shapes.h"
 #include "svg/svg.h"
 
@@ -48,7 +49,7 @@ void appendTranslate(std::string& out, double x, double y) {
 void pullBack(Point& end, const Point& toward) {
   const double dx = toward.x - end.x;
   const double dy = toward.y - end.y;
-  const double length = std::hypot(dx, dy);
+  const double length = math::hypot(dx, dy);
   if (length <= kArrowMinSegment) return;
   end.x += dx / length * kArrowPull;
   end.y += dy / length * kArrowPull;

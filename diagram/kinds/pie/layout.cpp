@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "kinds/pie/pie.h"
+#include "math/portable_math.h"
 #include "text/number_text.h"
 
 namespace pw::diagram::pie {
@@ -55,11 +56,11 @@ bool inSector(double x, double y, double cx, double cy, double rInner, double rO
               double a1) {
   const double dx = x - cx;
   const double dy = y - cy;
-  const double d = std::hypot(dx, dy);
+  const double d = math::hypot(dx, dy);
   if (d < rInner - 0.01 || d > rOuter + 0.01) return false;
   // A full turn holds every angle, and the apex belongs to every sector it is part of.
   if (a1 - a0 >= kTwoPi - 1e-9 || d < 1e-9) return true;
-  double t = std::atan2(dx, -dy);
+  double t = math::atan2(dx, -dy);
   if (t < 0) t += kTwoPi;
   return t >= a0 - 1e-9 && t <= a1 + 1e-9;
 }
@@ -119,16 +120,16 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
     const double sweep = s.end - s.start;
     if (sweep > 0 && highlight && slice.label.text == *highlight) {
       s.offset = kGap;
-      s.cx = round2(out.cx + std::sin(mid) * kGap);
-      s.cy = round2(out.cy - std::cos(mid) * kGap);
+      s.cx = round2(out.cx + math::sin(mid) * kGap);
+      s.cy = round2(out.cy - math::cos(mid) * kGap);
     }
     if (sweep > 0) {
       TextBox label;
       label.text = decimalText(roundHalfUp(share[order[rank]] * 100)) + "%";
       label.block = layoutText(Label{label.text, false}, options.measure, text);
       const double distance = out.inner + (kRadius - out.inner) * textPosition;
-      const double x = s.cx + std::sin(mid) * distance;
-      const double y = s.cy - std::cos(mid) * distance;
+      const double x = s.cx + math::sin(mid) * distance;
+      const double y = s.cy - math::cos(mid) * distance;
       const double w = label.block.width;
       const double h = label.block.height;
       label.box = rounded(Box{x - w / 2, y - h / 2, w, h});

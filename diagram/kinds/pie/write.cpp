@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "kinds/pie/pie.h"
+#include "math/portable_math.h"
 #include "source/source.h"
 #include "svg/svg.h"
 #include "text/codepoints.h"
@@ -41,9 +42,9 @@ constexpr ThemeColours kSliceColours[] = {
 
 // `x,y` of the point at distance d and angle t (clockwise from twelve o'clock).
 void appendPoint(std::string& out, double cx, double cy, double d, double t) {
-  appendNum(out, cx + std::sin(t) * d);
+  appendNum(out, cx + math::sin(t) * d);
   out += ',';
-  appendNum(out, cy - std::cos(t) * d);
+  appendNum(out, cy - math::cos(t) * d);
 }
 
 void appendArc(std::string& out, double r, int large, int sweep) {
