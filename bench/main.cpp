@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "diagram_kinds.h"
 #include "extensions.h"
 #include "flowchart_layout.h"
 #include "md.h"
@@ -188,6 +189,8 @@ void pathologicalScaling() {
 int main(int argc, char** argv) {
   std::string only = argc > 1 ? argv[1] : "";
   // Before anything else, while this process is at its smallest (see below).
+  if (only.empty() || only == "diagrams") pw::bench::diagramKinds();
+  if (only == "diagrams") return 0;
   if (only.empty() || only == "flowchart") pw::bench::flowchartLayout();
   if (only == "flowchart") return 0;
   std::string spec = pw::bench::specCorpus(10'000'000);
