@@ -24,6 +24,8 @@ constexpr std::array<std::string_view, 5> kCurves = {"basis", "linear", "step", 
 // How far an arrowhead pulls its end of the route back, and the shortest segment it may pull.
 constexpr double kArrowPull = 4;
 constexpr double kArrowMinSegment = 6;
+// Room either side of a title that is wider than the chart.
+constexpr double kTitleMargin = 8;
 
 std::string valueOr(const StyleMap& map, std::string_view key, std::string_view fallback) {
   const auto it = map.find(key);
@@ -229,7 +231,11 @@ std::string render(const Ir& ir, const Labels& labels, const layout::Layout& lay
   const TextBlock* heading =
       options.heading && !options.heading->lines.empty() ? options.heading : nullptr;
   const double band = heading ? heading->height + 12 : 0;
-  const double width = std::max(1.0, layout.width);
+  // A title wider than the chart widens the drawing, the chart centred under it.
+  const double chartWidth = std::max(1.0, layout.width);
+  const double width =
+      heading ? std::max(chartWidth, std::ceil(heading->width + 2 * kTitleMargin)) : chartWidth;
+  const double shift = (width - chartWidth) / 2;
   const double height = std::max(1.0, layout.height + band);
 
   std::string out =
@@ -256,7 +262,9 @@ std::string render(const Ir& ir, const Labels& labels, const layout::Layout& lay
     appendEsc(headingAttrs, palette.title);
     headingAttrs += R"(" font-weight="bold")";
     out += textAt(*heading, width / 2, 6 + heading->height / 2, headingAttrs);
-    out += R"(<g transform="translate(0 )";
+    out += R"(<g transform="translate()";
+    appendNum(out, shift);
+    out += ' ';
     appendNum(out, band);
     out += ")\">";
   }

@@ -1,6 +1,7 @@
 // The flowchart writer and its paints, on hand-made layouts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -572,6 +573,21 @@ TEST(FlowchartWrite, HeadingBand) {
     std::vector<std::string> layers;
     for (const auto& child : rest.children) layers.push_back(attr(*child, "class"));
     EXPECT_EQ(layers, (std::vector<std::string>{"clusters", "edges", "edge-labels", "nodes"}));
+  }
+
+  // A title wider than the chart widens the drawing (8 either side) and centres the chart.
+  {
+    Chart c;
+    c.node("A");
+    const TextBlock wide = textOf(std::string(60, 'W'));
+    ASSERT_GT(wide.width + 16, 300);
+    const auto root = c.xml(&wide);
+    ASSERT_TRUE(root);
+    const double width = std::ceil(wide.width + 16);
+    EXPECT_EQ(attr(*root, "width"), num(width));
+    EXPECT_EQ(attr(*root->children[0], "x"), num(width / 2));
+    EXPECT_EQ(attr(*root->children[1], "transform"),
+              "translate(" + num((width - 300) / 2) + " " + num(wide.height + 12) + ")");
   }
 
   // A heading without lines adds no band.
