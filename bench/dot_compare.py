@@ -388,10 +388,98 @@ def g_long_chain_wide(rng):
     return g
 
 
+# Dense and adversarial families: ids and edge order shuffled, so that no order given by the
+# source helps either program.
+
+
+def shuffled_layers(g, rng, n, ranks, extra, span=(1, 1)):
+    names = [f"v{i}" for i in rng.sample(range(10 * n), n)]
+    rank = sorted(rng.randrange(ranks) for _ in range(n))
+    by_rank = {}
+    for name, r in zip(names, rank):
+        by_rank.setdefault(r, []).append(name)
+    edges = set()
+    for name, r in zip(names, rank):  # every node below the top fed from some rank above
+        if r > 0:
+            up = max(0, r - rng.randint(*span))
+            while up not in by_rank:
+                up -= 1
+            if up >= 0:
+                edges.add((rng.choice(by_rank[up]), name))
+    filled = [r for r in sorted(by_rank)]
+    while len(edges) < n - len(by_rank.get(0, [])) + extra:
+        r = rng.choice(filled[:-1])
+        r2 = min(filled[-1], r + rng.randint(*span))
+        if r2 in by_rank and r2 != r:
+            edges.add((rng.choice(by_rank[r]), rng.choice(by_rank[r2])))
+    order = names[:]
+    rng.shuffle(order)
+    for name in order:
+        g.node(name, name)
+    edge_list = sorted(edges)
+    rng.shuffle(edge_list)
+    for a, b in edge_list:
+        g.edge(a, b)
+    return g
+
+
+def g_layered_200(rng):
+    return shuffled_layers(Graph("layered-200"), rng, 200, 12, 120)
+
+
+def g_layered_200_lr(rng):
+    return shuffled_layers(Graph("layered-200-lr", "LR"), rng, 200, 12, 120)
+
+
+def g_layered_1000(rng):
+    return shuffled_layers(Graph("layered-1000"), rng, 1000, 30, 500)
+
+
+def g_long_spans(rng):
+    return shuffled_layers(Graph("long-spans-40"), rng, 40, 14, 25, span=(2, 6))
+
+
+def g_long_spans_lr(rng):
+    return shuffled_layers(Graph("long-spans-40-lr", "LR"), rng, 40, 14, 25, span=(2, 6))
+
+
+def g_scc_cycles(rng):
+    g = Graph("five-cycles")
+    for c in range(5):
+        ids = [g.node(f"c{c}n{i}", f"C{c}.{i}") for i in range(5)]
+        for i in range(5):
+            g.edge(ids[i], ids[(i + 1) % 5])
+        g.edge(ids[0], ids[2])
+        if c > 0:
+            g.edge(f"c{c - 1}n3", ids[0])
+    return g
+
+
+def g_zigzag(rng):
+    """Two ranks joined as a zigzag path: a drawing without crossings exists."""
+    g = Graph("zigzag-two-ranks")
+    top = [f"t{i}" for i in range(10)]
+    bottom = [f"b{i}" for i in range(10)]
+    pairs = []
+    for i in range(10):
+        pairs.append((top[i], bottom[i]))
+        if i + 1 < 10:
+            pairs.append((top[i + 1], bottom[i]))
+    names = top + bottom
+    rng.shuffle(names)
+    for n in names:
+        g.node(n, n)
+    rng.shuffle(pairs)
+    for a, b in pairs:
+        g.edge(a, b)
+    return g
+
+
 GRAPHS = [g_tree_binary, g_tree_wide, g_dag_long, g_dag_random, g_cycle_ring, g_cycles_random,
           g_dense, g_bipartite, g_fan, g_fan_lr, g_grid, g_clusters_nested, g_clusters_mixed,
           g_self_loops, g_multi, g_disconnected, g_labels_short, g_labels_long, g_bt,
-          g_rl_clusters, g_lr_nested, g_shapes, g_long_chain_wide]
+          g_rl_clusters, g_lr_nested, g_shapes, g_long_chain_wide, g_layered_200,
+          g_layered_200_lr, g_long_spans, g_long_spans_lr, g_scc_cycles, g_zigzag, g_layered_1000]
 
 
 def make_graphs(seed=7):
@@ -982,7 +1070,8 @@ def draw_both(g, pagewright, workdir):
     src = flowchart_source(g)
     ours, ours_svg, ours_err = None, None, ""
     if pagewright:
-        rc, out, err = run([pagewright, "diagram", "--id-prefix", "pw-" + g.name, "-"], src)
+        rc, out, err = run([pagewright, "diagram", "--id-prefix", "pw-" + g.name, "--max-bytes",
+                            "10000000", "--max-nodes", "100000", "--max-edges", "100000", "-"], src)
         ours_err = err.strip()
         if rc == 0 and "<svg" in out:
             ours_svg = out

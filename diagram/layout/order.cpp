@@ -299,6 +299,49 @@ std::vector<int> cleanParents(const std::vector<int>& given) {
   return parent;
 }
 
+
+// Crossings among the edges of u and of w (u left of w) with the layer `from`.
+long long pairCrossings(int u, int w, const Adjacency& adj, const std::vector<int>& pos,
+                        const std::vector<int>& layerOf, int from) {
+  long long count = 0;
+  if (static_cast<std::size_t>(u) >= adj.size() || static_cast<std::size_t>(w) >= adj.size()) return 0;
+  for (int a : adj[u]) {
+    if (a < 0 || static_cast<std::size_t>(a) >= pos.size() || layerOf[a] != from) continue;
+    for (int b : adj[w]) {
+      if (b < 0 || static_cast<std::size_t>(b) >= pos.size() || layerOf[b] != from) continue;
+      if (pos[a] > pos[b]) ++count;
+    }
+  }
+  return count;
+}
+
+// Adjacent vertices of one cluster (borders stay put) change places while that lowers their
+// crossings with both neighbouring layers; passes repeat until one changes nothing. Each
+// exchange lowers the total, so the result is never worse than the order it started from.
+void transpose(Layers& layers, const Adjacency& up, const Adjacency& down, std::vector<int>& pos,
+               const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
+               const std::vector<int>& borderOf) {
+  auto cost = [&](int u, int w, int l) {
+    return pairCrossings(u, w, up, pos, layerOf, l - 1) + pairCrossings(u, w, down, pos, layerOf, l + 1);
+  };
+  for (int pass = 0; pass < 16; ++pass) {
+    bool changed = false;
+    for (std::size_t l = 0; l < layers.size(); ++l) {
+      std::vector<int>& layer = layers[l];
+      const int li = static_cast<int>(l);
+      for (std::size_t i = 0; i + 1 < layer.size(); ++i) {
+        const int u = layer[i], w = layer[i + 1];
+        if (clusterOf[u] != clusterOf[w] || borderOf[u] != 0 || borderOf[w] != 0) continue;
+        if (cost(w, u, li) >= cost(u, w, li)) continue;
+        std::swap(layer[i], layer[i + 1]);
+        pos[u] = static_cast<int>(i + 1);
+        pos[w] = static_cast<int>(i);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+}
 }  // namespace
 
 Layers initialOrder(const std::vector<int>& rank, const Adjacency& down) {
@@ -413,29 +456,57 @@ OrderResult order(const OrderInput& input) {
 
   const int maxSweeps = std::max(input.maxSweeps, 0);
   const int last = static_cast<int>(layers.size()) - 1;
-  int sweep = 0, sinceBest = 0;
-  while (bestCount > 0 && sinceBest < 4 && sweep < maxSweeps) {
-    const bool biasRight = sweep % 4 >= 2;
-    if (sweep % 2 == 0) {
-      for (int l = 1; l <= last; ++l) {
-        barycenters(layers[l], input.up, l - 1);
-        sorter.sort(layers[l], pos, biasRight);
+  int sweep = 0;  // sweeps made so far, of both kinds, within maxSweeps
+  // Barycentre sweeps, alternately down and up, keeping the best order; with `exchange`, local
+  // exchanges after each sweep too. True when they stopped by themselves (no crossing left,
+  // or four sweeps without a better order), false when the budget ran out.
+  auto sweeps = [&](bool exchange) {
+    int sinceBest = 0;
+    for (int round = 0; bestCount > 0 && sinceBest < 4; ++round) {
+      if (sweep >= maxSweeps) return false;
+      const bool biasRight = round % 4 >= 2;
+      if (round % 2 == 0) {
+        for (int l = 1; l <= last; ++l) {
+          barycenters(layers[l], input.up, l - 1);
+          sorter.sort(layers[l], pos, biasRight);
+        }
+      } else {
+        for (int l = last - 1; l >= 0; --l) {
+          barycenters(layers[l], input.down, l + 1);
+          sorter.sort(layers[l], pos, biasRight);
+        }
       }
-    } else {
-      for (int l = last - 1; l >= 0; --l) {
-        barycenters(layers[l], input.down, l + 1);
-        sorter.sort(layers[l], pos, biasRight);
+      ++sweep;
+      if (exchange) transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+      const long long count = countAll(layers, input.down, scratchPos);
+      if (count < bestCount) {
+        bestCount = count;
+        best = layers;
+        sinceBest = 0;
+      } else {
+        ++sinceBest;
       }
     }
-    ++sweep;
-    long long count = countAll(layers, input.down, scratchPos);
+    return true;
+  };
+  auto restoreBest = [&] {
+    layers = best;
+    for (const auto& layer : layers)
+      for (std::size_t i = 0; i < layer.size(); ++i) pos[layer[i]] = static_cast<int>(i);
+  };
+  // Once the plain sweeps have settled: local exchanges on their best order, then sweeps with
+  // exchanges from there. Each step is kept only where it lowers the count, so the result is
+  // never worse than the plain sweeps' and unchanged where theirs has no crossing left.
+  if (sweeps(false) && bestCount > 0 && maxSweeps > 0) {
+    restoreBest();
+    transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+    const long long count = countAll(layers, input.down, scratchPos);
     if (count < bestCount) {
       bestCount = count;
       best = layers;
-      sinceBest = 0;
-    } else {
-      ++sinceBest;
     }
+    restoreBest();
+    sweeps(true);
   }
 
   result.layers = std::move(best);

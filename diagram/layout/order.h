@@ -36,8 +36,10 @@ struct OrderResult {
   int sweeps = 0;  // sweeps run
 };
 
-// Barycenter sweeps, alternately down and up, keeping every cluster contiguous
-// with its borders at its ends; returns the layers with the fewest crossings.
+// Barycenter sweeps, alternately down and up, keeping every cluster contiguous with its
+// borders at its ends; once they settle, exchanges of adjacent vertices and sweeps with
+// exchanges, each kept only where it lowers the count. Returns the layers with the fewest
+// crossings. `maxSweeps` bounds the sweeps of both kinds (0: contiguity only).
 OrderResult order(const OrderInput& input);
 
 }  // namespace pw::diagram::layout
