@@ -18,7 +18,7 @@ inline DiagramReplacement drawDiagrams(std::string_view containerHtml, std::stri
   diagram::Replaced replaced = diagram::replaceMermaidContainers(containerHtml, options);
   DiagramReplacement out{std::move(replaced.html), {}};
   for (diagram::Diagnostic& d : replaced.warnings) {
-    out.warnings.push_back({std::move(d.code), std::move(d.detail)});
+    out.warnings.push_back({std::move(d.code), std::move(d.detail), d.line});
   }
   return out;
 }
