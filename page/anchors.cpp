@@ -20,9 +20,15 @@ std::unordered_map<std::string, std::string> headingForms(const RenderedDocument
   std::unordered_map<std::string, std::string> forms;
   std::unordered_map<std::string, int> seen;
   for (const Heading& h : doc.headings) {
-    std::string host = hostSlug(h.text);
-    if (const int n = seen[host]++; n > 0) host += "-" + std::to_string(n);
-    forms.emplace(std::move(host), h.id);
+    const std::string host = hostSlug(h.text);
+    const int n = seen[host]++;
+    if (n == 0) {
+      forms.emplace(host, h.id);
+      continue;
+    }
+    // Repeats are numbered "-N" by hosting sites and "_N" by some documentation tools.
+    forms.emplace(host + "-" + std::to_string(n), h.id);
+    forms.emplace(host + "_" + std::to_string(n), h.id);
   }
   for (const Heading& h : doc.headings) forms.emplace(md::ext::slugify(h.text), h.id);
   return forms;
