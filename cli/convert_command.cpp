@@ -12,11 +12,9 @@
 #include "diagram_engine.h"
 #include "args.h"
 #include "commands.h"
-#include "diagram.h"
 #include "inputs.h"
 #include "io.h"
 #include "local_files.h"
-#include "unicode.h"
 
 namespace pw::cli {
 namespace {
