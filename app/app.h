@@ -29,6 +29,8 @@ struct BuildSettings {
   } classification;
   bool toc = true;
   std::string css;
+  bool unlimitedNodes = false;  // lift the engine's node-count limit (depth and address limits stay)
+  page::LocalResolver localFiles;  // pictures and other local files; nothing: kept as written
 };
 
 struct BuildOutcome {
@@ -49,6 +51,7 @@ struct BuildOutcome {
 struct DiagramWarning {
   std::string code;
   std::string detail;
+  int line = 0;  // in the diagram's source, from 1; 0 when unknown
 };
 struct DiagramReplacement {
   std::string html;
@@ -69,9 +72,11 @@ BuildOutcome build(std::vector<Document> documents, const BuildSettings& setting
                    const DiagramEngine& diagrams = {});
 // Each `<pre><code class="language-mermaid">` block of a built page replaced by its
 // drawing, numbered across the page; warnings name the document (by `paths`, in page
-// order) that holds the block. A block that draws nothing stays byte for byte.
+// order) that holds the block and, with `fenceLines` (per document, the first line of
+// each block), the line in that document. A block that draws nothing stays byte for byte.
 std::string diagramPass(std::string html, const std::vector<std::string>& paths,
-                        const DiagramEngine& diagrams, std::vector<page::Warning>& warnings);
+                        const DiagramEngine& diagrams, std::vector<page::Warning>& warnings,
+                        const std::vector<std::vector<int>>& fenceLines = {});
 
 // The name the page is saved under, ending in ".html".
 std::string fileName(const std::vector<Document>& documents, std::string_view title);

@@ -16,9 +16,14 @@ BuildOutcome build(std::vector<Document> documents, const BuildSettings& setting
     outcome.warnings = std::move(result.warnings);
     if (diagrams) {
       std::vector<std::string> paths;
+      std::vector<std::vector<int>> fenceLines;
       paths.reserve(result.documents.size());
-      for (const page::RenderedDocument& d : result.documents) paths.push_back(d.path);
-      outcome.html = diagramPass(std::move(result.html), paths, diagrams, outcome.warnings);
+      for (const page::RenderedDocument& d : result.documents) {
+        paths.push_back(d.path);
+        fenceLines.push_back(d.diagramLines);
+      }
+      outcome.html =
+          diagramPass(std::move(result.html), paths, diagrams, outcome.warnings, fenceLines);
     } else {
       outcome.html = std::move(result.html);
     }

@@ -26,12 +26,13 @@ std::string renumbered(const std::string& detail, const std::string& label) {
 }  // namespace
 
 std::string diagramPass(std::string page, const std::vector<std::string>& paths,
-                        const DiagramEngine& diagrams, std::vector<page::Warning>& warnings) {
+                        const DiagramEngine& diagrams, std::vector<page::Warning>& warnings,
+                        const std::vector<std::vector<int>>& fenceLines) {
   if (page.find(kBlockOpen) == std::string::npos) return page;
   const std::string_view html = page;
   std::string out;
   out.reserve(html.size() + html.size() / 4);
-  std::size_t copied = 0, articles = 0, articlesCountedTo = 0, number = 0;
+  std::size_t copied = 0, articles = 0, articlesCountedTo = 0, number = 0, inArticle = 0;
   for (std::size_t at = html.find(kBlockOpen); at != std::string_view::npos;
        at = html.find(kBlockOpen, at + 1)) {
     const std::size_t contentStart = at + kBlockOpen.size();
@@ -41,8 +42,15 @@ std::string diagramPass(std::string page, const std::vector<std::string>& paths,
          a = html.find(kArticle, a + 1)) {
       ++articles;
       articlesCountedTo = a + 1;
+      inArticle = 0;
     }
     const std::string path = articles >= 1 && articles <= paths.size() ? paths[articles - 1] : "";
+    // The block's fence line in its document, when known.
+    int fenceLine = 0;
+    if (articles >= 1 && articles <= fenceLines.size() && inArticle < fenceLines[articles - 1].size()) {
+      fenceLine = fenceLines[articles - 1][inArticle];
+    }
+    ++inArticle;
     const std::string label = "diagram " + std::to_string(++number) + ": ";
     const std::string_view content = html.substr(contentStart, close - contentStart);
     const std::size_t end = close + kBlockClose.size();
@@ -54,14 +62,19 @@ std::string diagramPass(std::string page, const std::vector<std::string>& paths,
           diagrams("<div class=\"mermaid\">" + std::string(content) + "</div>",
                    "md-diagram-" + std::to_string(number));
       for (const DiagramWarning& w : drawn.warnings) {
-        warnings.push_back({w.code, path, renumbered(w.detail, label)});
+        const bool placed = fenceLine > 0 && w.line > 0;
+        const std::string where =
+            placed ? "diagram " + std::to_string(number) + ", its line " + std::to_string(w.line) + ": "
+                   : label;
+        warnings.push_back({w.code, path, renumbered(w.detail, where),
+                            placed ? fenceLine + w.line : fenceLine});
       }
       if (drawn.html.find("<svg") != std::string::npos) {
         out += drawn.html;
         copied = end;
       }
     } catch (const std::exception& e) {
-      warnings.push_back({"diagram/error", path, label + e.what()});
+      warnings.push_back({"diagram/error", path, label + e.what(), fenceLine});
     }
     at = end - 1;
   }

@@ -88,6 +88,8 @@ page::BuildOptions pageRequest(std::vector<Document> documents, const BuildSetti
   if (!isBlank(settings.tocLabel)) request.tocLabel = settings.tocLabel;
   if (!isBlank(settings.css)) request.css = settings.css;
   request.notice.extra = std::string(kNoticeLine);
+  if (settings.unlimitedNodes) request.maxNodes = md::kUnlimited;
+  request.links.local = settings.localFiles;
   return request;
 }
 

@@ -1,4 +1,5 @@
 // `pagewright diagram`: one diagram source in, its SVG out.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,28 @@ std::string diagnosticLines(const diagram::Diagnostics& warnings) {
   return out;
 }
 
+// A number within [low, high], else a usage error that says so.
+double numberWithin(std::string_view option, std::string_view value, double low, double high) {
+  const double number = parseNumber(option, value);
+  if (number < low || number > high) {
+    throw UsageError(std::string(option) + " takes a number from " + std::to_string(int(low)) +
+                     " to " + std::to_string(int(high)) + ", got '" + std::string(value) + "'");
+  }
+  return number;
+}
+
+// A limit: a number of at least 1.
+double limitOf(std::string_view option, std::string_view value) {
+  const double number = parseNumber(option, value);
+  if (number < 1) {
+    throw UsageError(std::string(option) + " takes a number of at least 1, got '" +
+                     std::string(value) + "'");
+  }
+  return number;
+}
+
+constexpr std::string_view kThemes[] = {"default", "neutral", "dark", "forest", "base"};
+
 }  // namespace
 
 int runDiagram(std::span<const std::string_view> args) {
@@ -42,15 +65,29 @@ int runDiagram(std::span<const std::string_view> args) {
       {"--theme",
        "NAME",
        "default, neutral, dark, forest or base, unless the diagram names its own",
-       [&](std::string_view v) { renderOptions.theme = std::string(v); }},
+       [&](std::string_view v) {
+         std::string lower(v);
+         for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+         if (std::find(std::begin(kThemes), std::end(kThemes), lower) == std::end(kThemes)) {
+           throw UsageError("--theme takes default, neutral, dark, forest or base, got '" +
+                            std::string(v) + "'");
+         }
+         renderOptions.theme = std::string(v);
+       }},
       {"--font-size",
        "N",
        "base font size, 4 to 96 (default 14)",
-       [&](std::string_view v) { renderOptions.fontSize = parseNumber("--font-size", v); }},
+       [&](std::string_view v) { renderOptions.fontSize = numberWithin("--font-size", v, 4, 96); }},
       {"--id-prefix",
        "P",
        "prefix of the ids the drawing defines (default: from the source's hash)",
-       [&](std::string_view v) { renderOptions.idPrefix = std::string(v); }},
+       [&](std::string_view v) {
+         if (!diagram::isIdPrefix(v)) {
+           throw UsageError("--id-prefix takes a letter then up to 63 letters, digits, _ or -, "
+                            "got '" + std::string(v) + "'");
+         }
+         renderOptions.idPrefix = std::string(v);
+       }},
       {"--title",
        "T",
        "text of the SVG <title>",
@@ -59,16 +96,16 @@ int runDiagram(std::span<const std::string_view> args) {
        "N",
        "largest source in UTF-8 bytes (default 50000)",
        [&](std::string_view v) {
-         renderOptions.limits.maxSourceBytes = parseNumber("--max-bytes", v);
+         renderOptions.limits.maxSourceBytes = limitOf("--max-bytes", v);
        }},
       {"--max-nodes",
        "N",
        "most nodes a diagram may have (default 1000)",
-       [&](std::string_view v) { renderOptions.limits.maxNodes = parseNumber("--max-nodes", v); }},
+       [&](std::string_view v) { renderOptions.limits.maxNodes = limitOf("--max-nodes", v); }},
       {"--max-edges",
        "N",
        "most edges a diagram may have (default 500)",
-       [&](std::string_view v) { renderOptions.limits.maxEdges = parseNumber("--max-edges", v); }},
+       [&](std::string_view v) { renderOptions.limits.maxEdges = limitOf("--max-edges", v); }},
   };
   constexpr std::string_view kUsage =
       "Usage: pagewright diagram [options] [FILE|-]\n"

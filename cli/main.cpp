@@ -32,8 +32,10 @@ std::string generalUsage() {
     out += "  " + std::string(c.name) + "  " + std::string(c.summary) + "\n";
   }
   out +=
+      "  help     this text, or 'help COMMAND' for the options of a command\n"
       "\n"
-      "Run 'pagewright <command> --help' for the options of a command.\n";
+      "Run 'pagewright help <command>' or 'pagewright <command> --help' for the options\n"
+      "of a command; '--version' prints the program's version.\n";
   return out;
 }
 
@@ -56,6 +58,18 @@ int dispatch(std::span<const std::string_view> args) {
   if (first == "--version") {
     writeOutput(std::string(versionLine()) + "\n");
     return 0;
+  }
+  if (first == "help") {
+    if (args.size() == 1) {
+      writeOutput(generalUsage());
+      return 0;
+    }
+    if (args.size() > 2) throw UsageError("help takes one COMMAND");
+    for (const Command& c : kCommands) {
+      static constexpr std::string_view kHelp[] = {"--help"};
+      if (c.name == args[1]) return c.run(std::span<const std::string_view>(kHelp));
+    }
+    throw UsageError("unknown command '" + std::string(args[1]) + "'");
   }
   for (const Command& c : kCommands) {
     if (c.name == first) return c.run(args.subspan(1));

@@ -2,6 +2,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "anchors.h"
 #include "errors.h"
 #include "fragment.h"
 #include "option_checks.h"
@@ -86,10 +87,17 @@ void checkOptions(const BuildOptions& options) {
   checkExtras(options.extras);
 }
 
+// The ids the page writer gives its own elements when it shows several documents.
+const std::unordered_set<std::string>& multiPageIds() {
+  static const std::unordered_set<std::string> ids = {"md-nav-toggle"};
+  return ids;
+}
+
 std::vector<std::string> documentIds(const std::vector<DocumentEntry>& documents) {
   std::vector<std::string> ids;
   std::unordered_map<std::string, int> seen;
   std::unordered_set<std::string> taken;
+  if (documents.size() > 1) taken = multiPageIds();
   for (const DocumentEntry& entry : documents) {
     const std::string base = documentId(entry.path);
     std::string id = base;
@@ -315,7 +323,8 @@ BuildResult build(const BuildOptions& options) {
   fragment.links = options.links;
   fragment.links.resolve = resolve;
   fragment.reservedIds.insert(ids.begin(), ids.end());
-  if (multi) fragment.reservedIds.insert("md-nav-toggle");
+  if (multi) fragment.reservedIds.insert(multiPageIds().begin(), multiPageIds().end());
+  fragment.maxNodes = options.maxNodes;
 
   BuildResult result;
   result.documents.reserve(options.documents.size());
@@ -327,6 +336,9 @@ BuildResult build(const BuildOptions& options) {
     result.warnings.insert(result.warnings.end(), doc.warnings.begin(), doc.warnings.end());
     result.documents.push_back(std::move(doc));
   }
+  std::unordered_set<std::string> pageIds(ids.begin(), ids.end());
+  if (multi) pageIds.insert(multiPageIds().begin(), multiPageIds().end());
+  resolveAnchors(result.documents, options.documents, pageIds, result.warnings);
   result.html = PageWriter(options, result.documents, noticeText(options.notice)).write();
   return result;
 }

@@ -5,7 +5,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "attributes.h"
 #include "errors.h"
+#include "ids.h"
 #include "extensions.h"
 #include "option_checks.h"
 #include "paths.h"
@@ -129,6 +131,34 @@ std::unordered_map<std::string, std::string> avoidReserved(
   return renamed;
 }
 
+// A heading whose slug the document's own HTML or an earlier heading already holds
+// takes the next free numbered form of its bare slug.
+void uniqueHeadingSlugs(std::vector<CollectedHeading>& headings,
+                        std::unordered_set<std::string> taken) {
+  std::unordered_set<std::string> slugs;
+  for (const CollectedHeading& h : headings) slugs.insert(h.slug);
+  for (CollectedHeading& h : headings) {
+    if (taken.insert(h.slug).second) continue;
+    std::string bare = md::ext::slugify(h.text);
+    h.slug = nextFreeId(bare.empty() ? "section" : bare, taken, slugs);
+    taken.insert(h.slug);
+  }
+}
+
+// The first lines of the fenced diagram blocks, in document order.
+std::vector<int> diagramFenceLines(const md::Tree& tree) {
+  std::vector<int> lines;
+  md::Walker walker(tree.document, md::BLOCK_CONTAINERS);
+  while (auto ev = walker.next()) {
+    const Node* n = ev->node;
+    if (!ev->entering || n->type != md::T_CODE_BLOCK || !n->ext().isFenced) continue;
+    const std::string_view info = n->ext().info;
+    if (info.substr(0, info.find_first_of(" \t")) != "mermaid") continue;
+    lines.push_back(n->sourcepos ? n->sourcepos->startLine : 0);
+  }
+  return lines;
+}
+
 std::string unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
@@ -198,60 +228,25 @@ std::vector<int> pairHeadings(std::string_view html, const std::vector<HtmlHeadi
   return pairs;
 }
 
-bool isTagNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-}
-bool isAttributeNameChar(char c) {
-  return isTagNameChar(c) || c == '_' || c == ':' || c == '.';
-}
 // Appends `segment` with every id and every in-page href ("#X") of its tags moved
-// into the prefix. Attributes are read as the sanitiser will read them (any case,
-// any quoting), so no spelling of an id escapes the document's namespace.
+// into the prefix, so no spelling of an id escapes the document's namespace.
 void appendPrefixed(std::string_view segment, const std::string& prefix,
                     const std::unordered_map<std::string, std::string>& renamed,
                     std::string& out) {
   std::size_t copied = 0;
-  for (std::size_t lt = segment.find('<'); lt != std::string_view::npos;
-       lt = segment.find('<', lt + 1)) {
-    std::size_t i = lt + 1;
-    if (i >= segment.size() || !isTagNameChar(segment[i])) continue;
-    while (i < segment.size() && isTagNameChar(segment[i])) ++i;
-    const std::size_t gt = segment.find('>', i);
-    if (gt == std::string_view::npos) break;
-    while (i < gt) {
-      if (!isAttributeNameChar(segment[i])) {
-        ++i;
-        continue;
-      }
-      const std::size_t nameStart = i;
-      while (i < gt && isAttributeNameChar(segment[i])) ++i;
-      const std::string_view name = segment.substr(nameStart, i - nameStart);
-      std::size_t j = i;
-      while (j < gt && ascii::isSpace(segment[j])) ++j;
-      if (j >= gt || segment[j] != '=') continue;
-      ++j;
-      while (j < gt && ascii::isSpace(segment[j])) ++j;
-      const char quote = j < gt && (segment[j] == '"' || segment[j] == '\'') ? segment[j] : 0;
-      const std::size_t valueStart = quote ? j + 1 : j;
-      std::size_t valueEnd = valueStart;
-      while (valueEnd < gt && (quote ? segment[valueEnd] != quote : !ascii::isSpace(segment[valueEnd]))) {
-        ++valueEnd;
-      }
-      i = quote && valueEnd < gt ? valueEnd + 1 : valueEnd;
-      const bool isId = ascii::equalsNoCase(name, "id");
-      const bool isLocalHref = ascii::equalsNoCase(name, "href") && valueStart < valueEnd &&
-                               segment[valueStart] == '#';
-      if (!isId && !isLocalHref) continue;
-      const std::size_t idStart = isId ? valueStart : valueStart + 1;
-      out.append(segment, copied, idStart - copied);
-      out += prefix;
-      const std::string_view value = segment.substr(idStart, valueEnd - idStart);
-      const auto it = isId || renamed.empty() ? renamed.end() : renamed.find(std::string(value));
-      out += it == renamed.end() ? value : std::string_view(it->second);
-      copied = valueEnd;
-    }
-    lt = gt;
-  }
+  forEachAttribute(segment, [&](const TagAttribute& a) {
+    const bool isId = ascii::equalsNoCase(a.name, "id");
+    const bool isLocalHref = ascii::equalsNoCase(a.name, "href") && a.valueStart < a.valueEnd &&
+                             segment[a.valueStart] == '#';
+    if (!isId && !isLocalHref) return;
+    const std::size_t idStart = isId ? a.valueStart : a.valueStart + 1;
+    out.append(segment, copied, idStart - copied);
+    out += prefix;
+    const std::string_view value = segment.substr(idStart, a.valueEnd - idStart);
+    const auto it = isId || renamed.empty() ? renamed.end() : renamed.find(std::string(value));
+    out += it == renamed.end() ? value : std::string_view(it->second);
+    copied = a.valueEnd;
+  });
   out.append(segment, copied);
 }
 
@@ -335,7 +330,9 @@ RenderedDocument renderFragment(const DocumentEntry& entry, const FragmentOption
   checkExtras(options.extras);
   checkLinks(options.links);
 
-  md::Engine engine = md::createMd();
+  md::EngineOptions engineOptions;
+  if (options.maxNodes) engineOptions.maxNodes = *options.maxNodes;
+  md::Engine engine = md::createMd(engineOptions);
   for (const auto& extension : options.extras ? *options.extras : defaultExtensions()) {
     engine.use(extension);
   }
@@ -343,7 +340,6 @@ RenderedDocument renderFragment(const DocumentEntry& entry, const FragmentOption
 
   std::vector<CollectedHeading> headings = collect(tree);
   const std::string& prefix = options.idPrefix;
-  const auto renamed = avoidReserved(headings, options.reservedIds, prefix);
 
   RenderedDocument doc;
   doc.id = options.id ? *options.id : documentId(entry.path);
@@ -367,15 +363,23 @@ RenderedDocument renderFragment(const DocumentEntry& entry, const FragmentOption
 
   md::RenderOverrides overrides;
   overrides.safe = false;
-  const std::string rendered = engine.render(tree, overrides);
+  std::unordered_set<std::string> rawIds;
+  const std::string rendered = withUniqueIds(engine.render(tree, overrides), rawIds);
+  uniqueHeadingSlugs(headings, std::move(rawIds));
+  const auto renamed = avoidReserved(headings, options.reservedIds, prefix);
+  doc.diagramLines = diagramFenceLines(tree);
   Anchored anchored = anchorHeadings(rendered, headings, prefix, renamed);
   for (std::size_t i = 0; i < headings.size(); ++i) {
     if (!anchored.placed[i]) {
       doc.warnings.push_back({"heading/unanchored", entry.path, headings[i].text});
     }
   }
-  const std::string relinked = relinkHtml(anchored.html, entry, options.links, doc.warnings);
-  doc.html = sanitizeHtml(relinked, builderSanitizeOptions());
+  SourceLines lines(entry.source);
+  const std::string relinked = relinkHtml(anchored.html, entry, options.links, lines, doc.warnings);
+  // Pictures come after the sanitiser: it refuses every data: address, and an embedded
+  // picture is one the resolver has checked by its bytes.
+  doc.html = relinkPictures(sanitizeHtml(relinked, builderSanitizeOptions()), entry,
+                            options.links, lines, doc.warnings);
 
   doc.headings.reserve(headings.size());
   for (CollectedHeading& h : headings) {

@@ -11,8 +11,6 @@
 namespace pw::page {
 
 bool isTheme(std::string_view theme);
-// ^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})*$
-bool isLanguageTag(std::string_view tag);
 bool isLinkExternal(std::string_view value);    // "new-tab" | "same-tab"
 bool isLinkUnresolved(std::string_view value);  // "neutralise" | "keep"
 

@@ -35,6 +35,7 @@ struct Warning {
   std::string code;      // "title/fallback", "heading/unanchored", "link/unresolved"
   std::string document;  // the entry's path
   std::string detail;
+  int line = 0;  // in the document's source, from 1; 0 when unknown
   bool operator==(const Warning&) const = default;
 };
 
@@ -48,10 +49,26 @@ struct LinkTarget {
 using LinkResolver =
     std::function<std::optional<std::string>(const LinkTarget& target, const DocumentEntry& from)>;
 
+// A local file a document refers to that is no document of the page: a picture's
+// source or a link's target, its path normalised against the documents' root.
+struct LocalFile {
+  std::string path;
+  bool picture = false;
+};
+// What to write instead: a new address ("" keeps the one written) and, when the file
+// cannot serve as asked, a note's code and detail ("" for none).
+struct LocalAddress {
+  std::string address;
+  std::string note;
+  std::string detail;
+};
+using LocalResolver = std::function<LocalAddress(const LocalFile& file, const DocumentEntry& from)>;
+
 struct LinkOptions {
   std::string external = "new-tab";       // or "same-tab"
   std::string unresolved = "neutralise";  // or "keep"
   LinkResolver resolve;
+  LocalResolver local;  // nothing: local files stay as written
 };
 
 struct TocSettings {
@@ -85,6 +102,7 @@ struct BuildOptions {
   LinkOptions links;
   std::optional<Extensions> extras;  // nothing: the default set
   Notice notice;
+  std::optional<double> maxNodes;  // the engine's node-count limit; nothing: its default
 };
 
 struct Heading {
@@ -101,6 +119,7 @@ struct RenderedDocument {
   std::string html;  // sanitised body fragment
   std::vector<Heading> headings;
   std::vector<Warning> warnings;
+  std::vector<int> diagramLines;  // first line of each fenced diagram block, in order
 };
 
 struct BuildResult {
@@ -115,6 +134,7 @@ struct FragmentOptions {
   std::optional<std::string> id;  // default: the document id of the path
   std::string idPrefix;
   std::unordered_set<std::string> reservedIds;  // ids heading anchors must avoid
+  std::optional<double> maxNodes;
 };
 
 // frontmatter, footnotes, toc placeholders, admonitions — in that order.
@@ -130,6 +150,9 @@ std::string baseName(std::string_view path);
 // `path` without its last extension: a final "." followed by one or more
 // characters other than ".", "/" and "\".
 std::string_view withoutExtension(std::string_view path);
+
+// Whether `tag` reads as a language tag: 2 or 3 letters, then "-" and 1 to 8 letters or digits.
+bool isLanguageTag(std::string_view tag);
 
 // ---------------------------------------------------------------------------
 // Themes

@@ -4,8 +4,37 @@
 
 #include "extensions.h"
 #include "page.h"
+#include "unicode.h"
 
 namespace pw::page {
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::string decodeUriComponent(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::string(text);
+    const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return std::string(text);
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return md::unicode::isValidUtf8(out) ? out : std::string(text);
+}
+
 
 std::string normalizePath(std::string_view path) {
   std::vector<std::string_view> segments;

@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "attributes.h"
 #include "paths.h"
 #include "unicode.h"
 
@@ -19,31 +20,6 @@ bool hasOtherScheme(std::string_view x) {
     ++i;
   }
   return i > 0 && i < x.size() && x[i] == ':';
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// All or nothing: a malformed escape or invalid UTF-8 keeps the text as written.
-std::string decodeUriComponent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::string(text);
-    const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-    if (high < 0 || low < 0) return std::string(text);
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return md::unicode::isValidUtf8(out) ? out : std::string(text);
 }
 
 // The end of a tag's attribute text: the first `>` outside quotes.
@@ -88,10 +64,42 @@ bool hasAttribute(std::string_view attributes, std::string_view name) {
   return false;
 }
 
+// Whether an address names a file beside the document: no scheme, not rooted, not in-page.
+bool isRelativeFile(std::string_view x) {
+  return !x.empty() && x[0] != '#' && x[0] != '/' && x[0] != '\\' && x[0] != '?' &&
+         !hasOtherScheme(x);
+}
+
+// The path part of a relative address, decoded and normalised against the document's folder.
+std::string targetPath(std::string_view pathPart, const DocumentEntry& from) {
+  const std::string decoded = decodeUriComponent(pathPart);
+  const std::string_view dir = directoryOf(from.path);
+  return normalizePath(dir.empty() ? decoded : std::string(dir) + "/" + decoded);
+}
+
+// Asks the local resolver about `x`; the address to write, or "" to keep `x`.
+std::string localAddress(std::string_view x, bool picture, const DocumentEntry& from,
+                         const LinkOptions& links, SourceLines& lines,
+                         std::vector<Warning>& warnings) {
+  const std::size_t cut = x.find_first_of("?#");
+  const std::string_view pathPart = x.substr(0, cut);
+  if (!links.local || pathPart.empty()) return {};
+  LocalAddress answer = links.local({targetPath(pathPart, from), picture}, from);
+  if (!answer.note.empty()) {
+    warnings.push_back({std::move(answer.note), from.path,
+                        answer.detail.empty() ? std::string(x) : std::move(answer.detail),
+                        lines.next(x)});
+  }
+  if (answer.address.empty()) return {};
+  if (cut != std::string_view::npos) answer.address += x.substr(cut);
+  return answer.address;
+}
+
 class Relinker {
  public:
-  Relinker(const DocumentEntry& from, const LinkOptions& links, std::vector<Warning>& warnings)
-      : from_(from), links_(links), warnings_(warnings) {}
+  Relinker(const DocumentEntry& from, const LinkOptions& links, SourceLines& lines,
+           std::vector<Warning>& warnings)
+      : from_(from), links_(links), lines_(lines), warnings_(warnings) {}
 
   // Appends the rewritten tag for `<a href="raw"` + attributes + `>`.
   void rewrite(std::string_view raw, std::string_view attributes, std::string_view whole,
@@ -110,9 +118,7 @@ class Relinker {
     LinkTarget target;
     if (hash != std::string::npos && hash + 1 < x.size()) target.fragment = x.substr(hash + 1);
     target.markdown = ascii::endsWithNoCase(pathPart, ".md");
-    const std::string decoded = decodeUriComponent(pathPart);
-    const std::string_view dir = directoryOf(from_.path);
-    target.path = normalizePath(dir.empty() ? decoded : std::string(dir) + "/" + decoded);
+    target.path = targetPath(pathPart, from_);
 
     if (links_.resolve) {
       if (std::optional<std::string> href = links_.resolve(target, from_)) {
@@ -124,8 +130,17 @@ class Relinker {
         return;
       }
     }
-    if (!target.markdown) return keep(whole, out);
-    warnings_.push_back({"link/unresolved", from_.path, x});
+    if (!target.markdown) {
+      const std::string address = localAddress(x, false, from_, links_, lines_, warnings_);
+      if (address.empty()) return keep(whole, out);
+      out += "<a href=\"";
+      md::escapeHtml(address, out);
+      out += '"';
+      out += attributes;
+      out += '>';
+      return;
+    }
+    warnings_.push_back({"link/unresolved", from_.path, x, lines_.next(x)});
     if (links_.unresolved == "keep") return keep(whole, out);
     out += "<a class=\"md-dead-link\" title=\"";
     md::escapeHtml(x, out);
@@ -145,17 +160,18 @@ class Relinker {
 
   const DocumentEntry& from_;
   const LinkOptions& links_;
+  SourceLines& lines_;
   std::vector<Warning>& warnings_;
 };
 
 }  // namespace
 
 std::string relinkHtml(std::string_view html, const DocumentEntry& from, const LinkOptions& links,
-                       std::vector<Warning>& warnings) {
+                       SourceLines& lines, std::vector<Warning>& warnings) {
   constexpr std::string_view kOpen = "<a href=\"";
   std::string out;
   out.reserve(html.size() + html.size() / 16);
-  Relinker relinker(from, links, warnings);
+  Relinker relinker(from, links, lines, warnings);
   std::size_t copied = 0;
   for (std::size_t at = html.find(kOpen); at != std::string_view::npos;
        at = html.find(kOpen, at + 1)) {
@@ -171,6 +187,27 @@ std::string relinkHtml(std::string_view html, const DocumentEntry& from, const L
     copied = end + 1;
     at = end;
   }
+  out.append(html, copied);
+  return out;
+}
+
+std::string relinkPictures(std::string_view html, const DocumentEntry& from,
+                           const LinkOptions& links, SourceLines& lines,
+                           std::vector<Warning>& warnings) {
+  if (!links.local) return std::string(html);
+  std::string out;
+  std::size_t copied = 0;
+  forEachAttribute(html, [&](const TagAttribute& a) {
+    if (!ascii::equalsNoCase(a.tag, "img") || !ascii::equalsNoCase(a.name, "src")) return;
+    const std::string x = md::decodeHtml(html.substr(a.valueStart, a.valueEnd - a.valueStart));
+    if (!isRelativeFile(x)) return;
+    const std::string address = localAddress(x, true, from, links, lines, warnings);
+    if (address.empty()) return;
+    out.append(html, copied, a.valueStart - copied);
+    md::escapeHtml(address, out);
+    copied = a.valueEnd;
+  });
+  if (copied == 0) return std::string(html);
   out.append(html, copied);
   return out;
 }

@@ -63,10 +63,12 @@ TEST_F(Convert, FolderBecomesOnePageWithLinksBetweenSubfolders) {
   const ProcessResult r = run({"docs"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "note: link/unresolved \xC2\xB7 index.md \xC2\xB7 gone.md\n");
+  EXPECT_EQ(r.err,
+            "note: link/unresolved \xC2\xB7 index.md:3 \xC2\xB7 gone.md\n"
+            "pagewright: wrote documents.html (2 documents, 0 diagrams, 1 note)\n");
   const std::string page = read("documents.html");
-  // Sorted by path, named relative to the deepest folder holding them all.
-  EXPECT_LT(page.find("data-doc=\"guide-setup\""), page.find("data-doc=\"index\""));
+  // The top index first, then by path; named relative to the deepest folder holding them all.
+  EXPECT_LT(page.find("data-doc=\"index\""), page.find("data-doc=\"guide-setup\""));
   EXPECT_NE(page.find("<a href=\"#guide-setup--install\">install</a>"), std::string::npos);
   EXPECT_NE(page.find("<a href=\"#index\">home</a>"), std::string::npos);
   EXPECT_EQ(page.find("Hidden"), std::string::npos);
@@ -78,7 +80,9 @@ TEST_F(Convert, StandardInputToStandardOutput) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("<title>stdin</title>"), std::string::npos);
   EXPECT_NE(r.out.find("<span class=\"md-doc-path\">stdin.md</span>"), std::string::npos);
-  EXPECT_EQ(r.err, "note: title/fallback \xC2\xB7 stdin.md \xC2\xB7 stdin\n");
+  EXPECT_EQ(r.err,
+            "note: title/fallback \xC2\xB7 stdin.md \xC2\xB7 stdin\n"
+            "pagewright: wrote standard output (1 document, 0 diagrams, 1 note)\n");
   EXPECT_EQ(entries(), std::vector<std::string>{});
 }
 
@@ -103,7 +107,7 @@ TEST_F(Convert, OptionsReachThePage) {
   write("extra.css", "body { outline: 1px solid red; }\n");
   const ProcessResult r =
       run({"one.md", "--title", "Handbook", "--lang", "fr", "--theme", "dark", "--width",
-           "reading", "--no-toc", "--label", "Internal", "--version", "2.1", "--date",
+           "reading", "--no-toc", "--label", "Internal", "--doc-version", "2.1", "--date",
            "2026-12-13", "--css", "extra.css", "-o", "-"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string& page = r.out;
@@ -144,11 +148,12 @@ TEST_F(Convert, ExitCodes) {
       {{"-", "-"}, 2, "only once"},
       {{"absent.md"}, 4, "cannot read 'absent.md'"},
       {{"ok.md", "--css", "absent.css"}, 4, "cannot read 'absent.css'"},
-      {{"ok.md", "--lang", "not a tag!"}, 1,
-       "pagewright: The page could not be built.\npagewright: mdHtmlDocument.build: \"lang\" "
-       "must be a BCP 47-like language tag (md/document-bad-option)\n"},
+      {{"ok.md", "--lang", "not a tag!"}, 2,
+       "pagewright: --lang takes a language tag such as en or fr-CA, got 'not a tag!'\n"},
       {{"warn.md", "--strict"}, 3, "note: link/unresolved"},
-      {{"warn.md", "-o", "page.html"}, 0, "note: link/unresolved \xC2\xB7 warn.md \xC2\xB7 nowhere.md"},
+      {{"warn.md", "-o", "page.html"}, 0, "note: link/unresolved \xC2\xB7 warn.md:3 \xC2\xB7 nowhere.md"},
+      {{"ok.md", "--lang", "en_US", "-o", "us.html", "--quiet"}, 0, ""},
+      {{"ok.md", "--version"}, 0, ""},
   };
   for (const Case& c : cases) {
     const ProcessResult r = run(c.args);
@@ -158,13 +163,16 @@ TEST_F(Convert, ExitCodes) {
     EXPECT_NE(r.err.find(c.errHas), std::string::npos) << joined << "\n" << r.err;
   }
   // Only the successful run wrote a page.
-  EXPECT_EQ(entries(), (std::vector<std::string>{"ok.md", "page.html", "warn.md"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"ok.md", "page.html", "us.html", "warn.md"}));
+  EXPECT_NE(read("us.html").find("<html lang=\"en-US\">"), std::string::npos);
+  EXPECT_EQ(run({"ok.md", "--version"}).out, "pagewright " PW_VERSION "\n");
+  EXPECT_EQ(run({"ok.md", "-o", "q.html", "--quiet"}).err, "");
 }
 
 TEST_F(Convert, FailedRunsLeaveTheExistingPageWhole) {
   write("doc.md", "# Doc\n\n[x](nowhere.md)\n");
   write("doc.html", "earlier page");
-  EXPECT_EQ(run({"doc.md", "--lang", "??"}).exitCode, 1);
+  EXPECT_EQ(run({"doc.md", "--lang", "??"}).exitCode, 2);
   EXPECT_EQ(run({"doc.md", "--strict"}).exitCode, 3);
   EXPECT_EQ(read("doc.html"), "earlier page");
   EXPECT_EQ(entries(), (std::vector<std::string>{"doc.html", "doc.md"}));
@@ -189,7 +197,11 @@ TEST_F(Convert, DrawsDiagramBlocksUnlessAsked) {
   EXPECT_NE(drawn.out.find("div.md-body .zel-diagram-host"), std::string::npos);
   // What the engine cannot draw stays as code, with its note.
   EXPECT_NE(drawn.out.find("<pre><code class=\"language-mermaid\">not a diagram"), std::string::npos);
-  EXPECT_EQ(drawn.err, "note: diagram/unknown-type \xC2\xB7 d.md \xC2\xB7 diagram 2: not\n");
+  EXPECT_TRUE(drawn.err.starts_with(
+      "note: diagram/unknown-type \xC2\xB7 d.md:10 \xC2\xB7 diagram 2, its line 1: \"not\" names no "
+      "diagram kind"))
+      << drawn.err;
+  EXPECT_TRUE(drawn.err.ends_with("(1 document, 1 diagram, 1 note)\n")) << drawn.err;
 
   const ProcessResult code = run({"d.md", "--no-diagrams", "-o", "-"});
   ASSERT_EQ(code.exitCode, 0) << code.err;
@@ -218,21 +230,174 @@ TEST_F(Convert, WritesIntoAPipeInPlace) {
 
 TEST_F(Convert, JsonOutcome) {
   write("a.md", "# A\n\n[x](nowhere.md)\n");
-  const ProcessResult ok = run({"a.md", "--json"});
+  const ProcessResult ok = run({"a.md", "--json", "-o", "custom.html"});
   ASSERT_EQ(ok.exitCode, 0) << ok.err;
   EXPECT_EQ(ok.err, "");
   EXPECT_EQ(ok.out,
-            "{\n  \"ok\": true,\n  \"fileName\": \"a.html\",\n  \"warnings\": [\n    {\n"
+            "{\n  \"ok\": true,\n  \"fileName\": \"custom.html\",\n  \"documents\": 1,\n"
+            "  \"diagrams\": 0,\n  \"warnings\": [\n    {\n"
             "      \"code\": \"link/unresolved\",\n      \"document\": \"a.md\",\n"
-            "      \"detail\": \"nowhere.md\"\n    }\n  ]\n}\n");
-  EXPECT_TRUE(fs::exists(dir_ / "a.html"));
+            "      \"line\": 3,\n      \"detail\": \"nowhere.md\"\n    }\n  ]\n}\n");
+  EXPECT_TRUE(fs::exists(dir_ / "custom.html"));
 
-  const ProcessResult bad = run({"a.md", "--json", "--lang", "x"});
-  EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.out,
-            "{\n  \"ok\": false,\n  \"error\": {\n    \"code\": \"md/document-bad-option\",\n"
-            "    \"message\": \"mdHtmlDocument.build: \\\"lang\\\" must be a BCP 47-like language "
-            "tag\"\n  }\n}\n");
+  // Whenever the exit status is not 0, "ok" is false and the error says why.
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string errorCode;
+  };
+  const Case failures[] = {
+      {{"a.md", "--json", "--strict", "-o", "strict.html"}, 3, "strict"},
+      {{"absent.md", "--json"}, 4, "input/unreadable"},
+      {{"a.md", "--json", "-o", "no/such/folder/x.html"}, 1, "output/unwritable"},
+  };
+  for (const Case& c : failures) {
+    const ProcessResult r = run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
+    EXPECT_TRUE(r.out.starts_with("{\n  \"ok\": false,")) << r.out;
+    EXPECT_NE(r.out.find("\"code\": \"" + c.errorCode + "\""), std::string::npos) << r.out;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "strict.html"));
+}
+
+// What the command reads: text in the encodings files come in, each file once, folders
+// without what tools leave in them, the page opening on the README.
+TEST_F(Convert, Inputs) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    int exitCode;
+    std::string errHas;
+    std::string pageHas;
+  };
+  const Case cases[] = {
+      {"utf16le.md", std::string("\xFF\xFE#\0 \0\xE9\0t\0\xE9\0\n\0", 14), 0, "", ">\xC3\xA9t\xC3\xA9</h1>"},
+      {"utf16be.md", std::string("\xFE\xFF\0#\0 \0\xE9\0t\0\xE9\0\n", 14), 0, "", ">\xC3\xA9t\xC3\xA9</h1>"},
+      {"latin1.md", "# Title\n\nCaf\xE9 au lait\n", 0,
+       "note: input/not-utf8 \xC2\xB7 latin1.md:3 \xC2\xB7", "Caf\xEF\xBF\xBD au lait"},
+      {"binary.md", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), 4,
+       "pagewright: 'binary.md' is not a text file (it holds NUL bytes)\n", ""},
+  };
+  for (const Case& c : cases) {
+    write(c.name, c.bytes);
+    const ProcessResult r = run({c.name, "-o", "-"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.errHas), std::string::npos) << c.name << "\n" << r.err;
+    if (!c.pageHas.empty()) {
+      EXPECT_NE(r.out.find(c.pageHas), std::string::npos) << c.name;
+    }
+    if (c.exitCode) {
+      EXPECT_EQ(r.out, "") << c.name;
+    }
+  }
+
+  write("docs/a-changes.md", "# Changes\n");
+  write("docs/README.md", "# Read me\n");
+  write("docs/node_modules/dep/README.md", "# Dependency\n");
+  const ProcessResult folder = run({"docs", "docs/a-changes.md", "-o", "-"});
+  ASSERT_EQ(folder.exitCode, 0) << folder.err;
+  EXPECT_LT(folder.out.find("data-doc=\"readme\""), folder.out.find("data-doc=\"a-changes\""));
+  EXPECT_EQ(folder.out.find("Dependency"), std::string::npos);
+  EXPECT_NE(folder.err.find("note: input/duplicate \xC2\xB7 a-changes.md \xC2\xB7"), std::string::npos)
+      << folder.err;
+  EXPECT_NE(folder.err.find("(2 documents,"), std::string::npos) << folder.err;
+}
+
+TEST_F(Convert, ADocumentOverTheNodeLimitStillConverts) {
+  std::string big = "# Big\n\n";
+  while (big.size() < 1400 * 1024) big += "- *a* `b` [c](#big) **d** e\n";
+  write("big.md", big);
+  const ProcessResult r = run({"big.md", "-o", "big.html", "--quiet"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+}
+
+// Pictures and local files still resolve from where the page is written.
+TEST_F(Convert, LocalFilesRebasedFromTheWrittenPage) {
+  write("docs/img.png", "\x89PNG\r\n\x1A\n....");
+  write("docs/notes.txt", "notes");
+  write("docs/index.md", "# I\n\n![a](img.png) [n](notes.txt) ![m](gone.png)\n");
+  write("docs/sub/b.md", "# B\n\n![b](../img.png) [up](../notes.txt#x)\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string page;
+    std::vector<std::string> has;
+  };
+  const Case cases[] = {
+      {{"docs", "-o", "out/page.html"}, "out/page.html",
+       {"src=\"../docs/img.png\" alt=\"a\"", "href=\"../docs/notes.txt\"",
+        "src=\"../docs/img.png\" alt=\"b\"", "href=\"../docs/notes.txt#x\""}},
+      {{"docs", "-o", "docs/page.html"}, "docs/page.html",
+       {"src=\"img.png\" alt=\"a\"", "src=\"img.png\" alt=\"b\"", "href=\"notes.txt#x\""}},
+      {{"docs/sub/b.md", "-o", "b.html"}, "b.html", {"src=\"docs/img.png\" alt=\"b\""}},
+  };
+  fs::create_directories(dir_ / "out");
+  for (const Case& c : cases) {
+    const ProcessResult r = run(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string page = read(c.page);
+    for (const std::string& h : c.has) EXPECT_NE(page.find(h), std::string::npos) << c.page << ": " << h;
+  }
+  const ProcessResult missing = run({"docs/index.md", "-o", "-", "--strict"});
+  EXPECT_EQ(missing.exitCode, 3);
+  EXPECT_NE(missing.err.find("note: file/missing \xC2\xB7 index.md:3 \xC2\xB7 gone.png"), std::string::npos)
+      << missing.err;
+}
+
+// Embedded pictures are checked by their bytes, whatever their names say.
+TEST_F(Convert, EmbedImages) {
+  struct Case {
+    std::string file;
+    std::string bytes;
+    std::string srcStart;  // empty: not embedded
+    std::string note;
+  };
+  const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+  const Case cases[] = {
+      {"p.png", "\x89PNG\r\n\x1A\nrest", "data:image/png;base64,iVBORw0KGgpyZXN0", ""},
+      {"j.jpg", "\xFF\xD8\xFF\xE0rest", "data:image/jpeg;base64,", ""},
+      {"g.gif", "GIF89a...", "data:image/gif;base64,R0lGODlh", ""},
+      {"w.webp", std::string("RIFF\x04\0\0\0WEBPVP8 ", 16), "data:image/webp;base64,", ""},
+      {"s.svg", svg, "data:image/svg+xml;base64,", ""},
+      {"png-named.jpg", "\x89PNG\r\n\x1A\n", "data:image/png;base64,", ""},
+      {"text.png", "not a picture", "", "image/not-a-picture"},
+      {"absent.png", "", "", "file/missing"},
+      {"huge.png", "\x89PNG\r\n\x1A\n" + std::string(4 * 1024 * 1024, 'x'), "", "image/too-large"},
+  };
+  for (const Case& c : cases) {
+    if (c.file != "absent.png") write(c.file, c.bytes);
+    write("doc.md", "# D\n\n![pic](" + c.file + ")\n");
+    const ProcessResult r = run({"doc.md", "--embed-images", "-o", "-"});
+    ASSERT_EQ(r.exitCode, 0) << c.file << r.err;
+    const std::size_t src = r.out.find("<img src=\"");
+    ASSERT_NE(src, std::string::npos) << c.file;
+    const std::string value = r.out.substr(src + 10, r.out.find('"', src + 10) - src - 10);
+    if (c.srcStart.empty()) {
+      EXPECT_EQ(value, c.file) << c.file;
+      EXPECT_NE(r.err.find("note: " + c.note + " \xC2\xB7 doc.md:3"), std::string::npos) << r.err;
+    } else {
+      EXPECT_TRUE(value.starts_with(c.srcStart)) << c.file << ": " << value.substr(0, 60);
+      EXPECT_EQ(r.err.find("note:"), std::string::npos) << r.err;
+    }
+  }
+}
+
+// `help` and `--version` answer the same way for every command.
+TEST(ConvertCommandLine, HelpAndVersionEverywhere) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"help"}, {"help", "convert"}, {"help", "diagram"}}) {
+    std::vector<std::string> full{PW_PAGEWRIGHT_BIN};
+    full.insert(full.end(), args.begin(), args.end());
+    const ProcessResult r = pw::testing::runProcess(full, "");
+    EXPECT_EQ(r.exitCode, 0) << args.back();
+    EXPECT_TRUE(r.out.starts_with("Usage: pagewright")) << r.out;
+  }
+  const ProcessResult unknown = pw::testing::runProcess({PW_PAGEWRIGHT_BIN, "help", "nope"}, "");
+  EXPECT_EQ(unknown.exitCode, 2);
+  for (const char* command : {"convert", "render", "diagram"}) {
+    const ProcessResult r = pw::testing::runProcess({PW_PAGEWRIGHT_BIN, command, "--version"}, "");
+    EXPECT_EQ(r.out, "pagewright " PW_VERSION "\n") << command;
+  }
 }
 
 }  // namespace

@@ -53,11 +53,7 @@ TEST(CliDiagram, DiagnosticsGoToStandardErrorOneALine) {
   };
   const Case cases[] = {
       // Drawn with warnings.
-      {{"diagram", "--theme", "Dark", "--id-prefix", "9"},
-       "pie\n\"A\" : 1\nwhat\n",
-       0,
-       "3:1: diagram/syntax: what\n"
-       "0:0: diagram/id-prefix: invalid idPrefix, zld-"},
+      {{"diagram", "--theme", "Dark"}, "pie\n\"A\" : 1\nwhat\n", 0, "3:1: diagram/syntax: what\n"},
       // Nothing drawn.
       {{"diagram"}, "", 1, "0:0: diagram/unknown-type: empty source\n"},
       {{"diagram"}, "info", 1, "0:0: diagram/unsupported-family: info is not drawn by this build\n"},
@@ -82,6 +78,10 @@ TEST(CliDiagram, DiagnosticsGoToStandardErrorOneALine) {
 TEST(CliDiagram, UsageMistakesExitTwo) {
   const std::vector<std::string> cases[] = {
       {"diagram", "--font-size", "big"},
+      {"diagram", "--font-size", "200"},
+      {"diagram", "--theme", "sepia"},
+      {"diagram", "--id-prefix", "9"},
+      {"diagram", "--max-nodes", "0"},
       {"diagram", "--max-nodes", "1e999"},
       {"diagram", "--max-bytes"},
       {"diagram", "--bogus"},

@@ -442,7 +442,7 @@ struct LinkCase {
 
 std::vector<DocumentEntry> linkDocuments(const LinkCase& c) {
   return {entry("guide.md", "# Guide\n\n## Setup\n"), entry("My File.md", "", "M"),
-          entry("Notes.MD", "", "N"), entry("sub/other.md", "", "O"),
+          entry("Notes.MD", "", "N"), entry("sub/other.md", "## F\n", "O"),
           entry(c.from, c.markdown, "F")};
 }
 
@@ -454,7 +454,7 @@ void checkLink(const LinkCase& c, std::vector<DocumentEntry> documents,
   const BuildResult result = pw::page::build(options);
   EXPECT_EQ(result.documents.back().html, c.expected);
   std::vector<Warning> expected;
-  if (c.unresolved) expected.push_back({"link/unresolved", c.from, *c.unresolved});
+  if (c.unresolved) expected.push_back({"link/unresolved", c.from, *c.unresolved, 1});
   EXPECT_EQ(result.warnings, expected);
 }
 
@@ -524,7 +524,7 @@ TEST(PageBuildLinks, SingleModeAndRepeatedPaths) {
   // The first of two entries with the same path receives the links.
   const LinkCase repeated{"repeated path", "b.md", "[x](a.md#s)",
                           "<p><a href=\"#a--s\">x</a></p>\n", std::nullopt};
-  checkLink(repeated, {entry("a.md", "", "A"), entry("./a.md", "", "A"), entry("b.md",
+  checkLink(repeated, {entry("a.md", "## S\n", "A"), entry("./a.md", "", "A"), entry("b.md",
                                                                                 repeated.markdown,
                                                                                 "B")});
 }
@@ -566,10 +566,10 @@ TEST(PageBuildLinks, WarningsInDocumentOrder) {
       entry("two.md", "# Two\n\n[y](lost.md)\n"),
   }));
   EXPECT_EQ(result.warnings, (std::vector<Warning>{{"title/fallback", "one.md", "one"},
-                                                   {"link/unresolved", "one.md", "gone.md"},
-                                                   {"link/unresolved", "two.md", "lost.md"}}));
+                                                   {"link/unresolved", "one.md", "gone.md", 1},
+                                                   {"link/unresolved", "two.md", "lost.md", 3}}));
   EXPECT_EQ(result.documents[1].warnings,
-            (std::vector<Warning>{{"link/unresolved", "two.md", "lost.md"}}));
+            (std::vector<Warning>{{"link/unresolved", "two.md", "lost.md", 3}}));
 }
 
 // ---------------------------------------------------------------------------

@@ -302,7 +302,7 @@ TEST(PageFragmentLinks, ResolverIsTheOnlyWayToOtherDocuments) {
   EXPECT_EQ(askedFrom, (std::vector<std::string>(3, "sub/here.md")));
   EXPECT_EQ(doc.warnings, (std::vector<Warning>{{"title/fallback", "sub/here.md", "here"},
                                                 {"link/unresolved", "sub/here.md",
-                                                 "../x%20y.MD#part"}}));
+                                                 "../x%20y.MD#part", 1}}));
 }
 
 TEST(PageFragmentLinks, LinkOptionValuesAreChecked) {

@@ -136,10 +136,15 @@ async function attack(file, pictures, multi) {
 }
 
 const fileOf = (c) => c.file ?? `${c.category}-${c.name}.md`;
+// The command refuses a file holding NUL bytes as no text, so a case holding U+0000 is
+// written as UTF-16 (with its byte order mark), the one way it can reach the page.
+const bytesOf = (text) => (text.includes('\0')
+  ? Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')])
+  : text);
 
 test(`${CASES.length + 1} cases as the documents of one page`, async () => {
   const all = [...CASES, NAMED];
-  const file = convert(all.map((c) => [fileOf(c), c.text]));
+  const file = convert(all.map((c) => [fileOf(c), bytesOf(c.text)]));
   const pictures = new Set(all.flatMap((c) => [...namedPictures(c.text)]));
   const page = readFileSync(file, 'utf8');
   assert.equal((page.match(/<article class="md-doc"/g) ?? []).length, all.length, 'one article per case');
@@ -151,7 +156,7 @@ for (const category of categories) {
   test(`the ${category} cases in one document`, async () => {
     const cases = CASES.filter((c) => c.category === category);
     const text = cases.map((c) => c.text).join('\n\n');
-    const file = convert({ [`${category}.md`]: text });
+    const file = convert({ [`${category}.md`]: bytesOf(text) });
     assert.deepEqual(await attack(file, namedPictures(text), false), []);
   });
 }
