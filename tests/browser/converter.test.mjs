@@ -222,7 +222,7 @@ test('with the core held back the converter is there and takes files; they are b
   await built(page);
   assert.equal(await page.locator('.pgw-preview aside.md-nav a[data-doc]').count(), 3);
   await page.locator('.pgw-preview aside.md-nav a[data-doc="guide"]').click();
-  await page.locator('.pgw-preview article#guide a[href="#notes"]').waitFor();
+  await page.locator('.pgw-preview article#guide a[href="#notes"]', { hasText: 'the notes' }).waitFor();
   assert.equal(await page.locator('.pgw-preview nav.md-toc').count(), 0, 'the option set meanwhile holds');
   assert.equal(await page.locator('[data-option="theme"]').inputValue(), 'auto');
   assert.deepEqual(problems, []);

@@ -186,6 +186,7 @@ export async function createConverter(host, settings = {}) {
   let engineLoad = null;
   let langSet = false;
   let queue = Promise.resolve();
+  let buildOnArrival = false;
   let destroyed = false;
 
   // ---- options --------------------------------------------------------------------------
@@ -304,34 +305,47 @@ export async function createConverter(host, settings = {}) {
     return coreLoad;
   }
 
-  // Builds what is listed once the core is there: the diagram test of new entries, the
-  // diagram engine when a document needs it, then the page.
+  // One step after the batches before it.
+  function enqueue(step, failure) {
+    queue = queue.then(step).catch((error) => console.error(failure, error));
+    return queue;
+  }
+
+  // Builds what is listed: the diagram test of new entries, the diagram engine when a
+  // document needs it, then the page. While the core is on its way the list shows that it
+  // waits and goes on taking files; the build follows in turn once the core is there.
   async function settle() {
     if (!core) {
       const arriving = whenCore();
       rebuild();
-      await arriving;
-      if (destroyed || !section.isConnected) return;
+      if (!buildOnArrival) {
+        buildOnArrival = true;
+        arriving.then((loaded) => {
+          buildOnArrival = false;
+          if (destroyed) return;
+          if (loaded) enqueue(settle, 'the page could not be built:');
+          else rebuild();
+        });
+      }
+      return;
     }
-    if (core) {
-      for (const entry of entries) {
-        entry.diagram ??= entry.source.includes('mermaid')
-          && core.holdsDiagram([{ path: entry.name, source: entry.source }]);
-      }
-      if (!engine && holdsDiagram()) {
-        await ensureEngine();
-        if (destroyed || !section.isConnected) return;
-      }
+    for (const entry of entries) {
+      entry.diagram ??= entry.source.includes('mermaid')
+        && core.holdsDiagram([{ path: entry.name, source: entry.source }]);
+    }
+    if (!engine && holdsDiagram()) {
+      await ensureEngine();
+      if (destroyed || !section.isConnected) return;
     }
     rebuild();
     refreshRows();
   }
 
-  // A change of the list, the options or the language: rebuilt at once, or in turn behind
-  // the additions while the core is still on its way.
+  // A change of the list, the options or the language: rebuilt at once, or once the core is
+  // there (a failed load is tried again).
   function update() {
     if (core) rebuild();
-    else queue = queue.then(settle).catch((error) => console.error('the page could not be built:', error));
+    else enqueue(settle, 'the page could not be built:');
   }
 
   // One load at a time; a failed one is forgotten so that a later addition tries again.
@@ -462,8 +476,7 @@ export async function createConverter(host, settings = {}) {
 
   function add(files) {
     const batch = Array.from(files ?? []);
-    queue = queue.then(() => addBatch(batch)).catch((error) => console.error('files could not be added:', error));
-    return queue;
+    return enqueue(() => addBatch(batch), 'files could not be added:');
   }
 
   function remove(entry) {

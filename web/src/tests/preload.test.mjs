@@ -27,11 +27,12 @@ function graph(entry, seen = new Set()) {
   return seen;
 }
 
-test('every module of the start-up is preloaded by the page, and nothing else', () => {
+test('every module of the start-up is preloaded by the page, the entry first, and nothing else', () => {
   const html = readFileSync(new URL('index.html', WEB), 'utf8');
   const preloaded = [...html.matchAll(/<link rel="modulepreload" href="([^"]+)">/g)].map((m) => m[1]);
   const [entry] = /<script type="module" src="([^"]+)">/.exec(html).slice(1);
-  const needed = [...graph(entry)].filter((path) => path !== entry);
+  const needed = [...graph(entry)];
   assert.deepEqual([...preloaded].sort(), needed.sort());
+  assert.equal(preloaded[0], entry, 'the entry first');
   assert.equal(new Set(preloaded).size, preloaded.length, 'each once');
 });
