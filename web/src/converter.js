@@ -126,8 +126,9 @@ export async function createConverter(host, settings = {}) {
   const list = el('ul', { className: 'pgw-files' });
   const capability = el('p', { className: 'pgw-note pgw-capability' });
   const controls = {
-    // Its options are the core's theme list, filled in when the core arrives.
-    theme: el('select', { 'data-option': 'theme' }),
+    // Its options are the core's theme list: filled in, and the select enabled, when the
+    // core arrives.
+    theme: el('select', { 'data-option': 'theme', disabled: true }),
     width: el('select', { 'data-option': 'width' }, ...WIDTHS.map((name) => el('option', { value: name }))),
     title: el('input', { type: 'text', 'data-option': 'title' }),
     lang: el('input', { type: 'text', 'data-option': 'lang', autocomplete: 'off', spellcheck: 'false' }),
@@ -293,6 +294,7 @@ export async function createConverter(host, settings = {}) {
     const themes = theme.THEMES;
     controls.theme.replaceChildren(...themes.map((name) => el('option', { value: name })));
     controls.theme.value = themes.includes(saved.theme) ? saved.theme : themes.includes('auto') ? 'auto' : themes[0];
+    controls.theme.disabled = false;
     core = loaded;
     relabel();
   }
