@@ -69,18 +69,16 @@ export function useCompiler(compile) {
 export async function instantiate(name, { compile } = {}) {
   const files = MODULE_FILES[name];
   if (!files) throw new TypeError(`no module named ${name}`);
-  const wasmUrl = files.wasm;
   const evaluate = compile ?? pageCompiler;
-  const streamed = !evaluate && !isNode && typeof WebAssembly.compileStreaming === 'function'
-    ? WebAssembly.compileStreaming(response(wasmUrl)) : null;
-  // Its failure is reported through `failed` below; until then nobody awaits it.
-  streamed?.catch(() => {});
-  const bytes = streamed ? null : binary(wasmUrl);
+  const streaming = !evaluate && !isNode && typeof WebAssembly.compileStreaming === 'function';
+  // Under way alongside the script; a failure is reported through `failed` below, and until
+  // then nobody awaits it.
+  const binaryOrModule = streaming ? WebAssembly.compileStreaming(response(files.wasm)) : binary(files.wasm);
+  binaryOrModule.catch(() => {});
   const { default: factory } = await import(files.js.href);
   if (typeof factory !== 'function') throw new TypeError(`${name}.js exports no module factory`);
-  const instantiated = (imports) => (streamed
-    ? streamed.then((module) => WebAssembly.instantiate(module, imports))
-    : bytes.then((b) => (evaluate ? evaluate(b, imports) : WebAssembly.instantiate(b, imports))));
+  const instantiated = (imports) => binaryOrModule.then((got) => (evaluate
+    ? evaluate(got, imports) : WebAssembly.instantiate(got, imports)));
   let fail;
   const failed = new Promise((resolve, reject) => { fail = reject; });
   const ready = factory({
