@@ -21,9 +21,10 @@ const arg = (name) => process.argv.slice(2).find((a) => a.startsWith(`--${name}=
 const RUNS = Math.max(1, Number(arg('runs') ?? 3));
 const KEEP = arg('keep');
 
-// A process and the first match of `pattern` in what it writes (standard output or error).
+// A process, in a process group of its own, and the first match of `pattern` in what it
+// writes (standard output or error).
 function started(command, args, pattern) {
-  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   const found = new Promise((resolve, reject) => {
     let said = '';
     const listen = (chunk) => {
@@ -38,10 +39,11 @@ function started(command, args, pattern) {
   return { child, found };
 }
 
+// Ends the process and its helpers (Chromium's renderers and utilities).
 async function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = new Promise((resolve) => child.once('exit', resolve));
-  child.kill();
+  process.kill(-child.pid);
   await gone;
 }
 
