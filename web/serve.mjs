@@ -1,21 +1,16 @@
 // Serves the web app from this folder on 127.0.0.1 with the headers it gets everywhere
-// (security-headers.json): `node web/serve.mjs [PORT]`, port 8080 by default.
+// (security-headers.json): `node web/serve.mjs [PORT]`, port 8080 by default. Files go out
+// in the brotli or gzip form the build step (compress.mjs) made, where the browser takes it.
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
-import { readdir, readFile, stat } from 'node:fs/promises';
-import { dirname, extname, join, normalize, relative, sep } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { readFile, stat } from 'node:fs/promises';
+import { join, normalize, relative, sep } from 'node:path';
+import { brotliCompressSync } from 'node:zlib';
+import { ALIASES, COMPRESSED, COMPRESSIBLE, ROOT, contentVersion, isFormOf, servedFiles, typeOf } from './site.mjs';
 
-const ROOT = dirname(fileURLToPath(import.meta.url));
 const HEADERS = JSON.parse(await readFile(join(ROOT, 'security-headers.json'), 'utf8'));
-const TYPES = JSON.parse(await readFile(join(ROOT, 'content-types.json'), 'utf8'));
-// The interface texts live with the core and the licence files at the top of the repository;
-// the site publishes the same files at its root.
-const ALIASES = {
-  '/catalog.json': join(ROOT, '../app/catalog.json'),
-  '/LICENSE': join(ROOT, '../LICENSE'),
-  '/NOTICE': join(ROOT, '../NOTICE'),
-};
+// Module files asked for under their current version never change: kept for a year.
+const KEPT = 'public, max-age=31536000, immutable';
 
 async function fileFor(path) {
   const file = normalize(join(ROOT, path.endsWith('/') ? `${path}index.html` : path));
@@ -24,16 +19,6 @@ async function fileFor(path) {
     if ((await stat(file)).isFile()) return file;
   } catch { /* try an alias */ }
   return ALIASES[path] ?? null;
-}
-
-async function* servedFiles(dir) {
-  const entries = await readdir(dir, { withFileTypes: true });
-  entries.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-  for (const entry of entries) {
-    const path = join(dir, entry.name);
-    if (entry.isDirectory()) yield* servedFiles(path);
-    else if (entry.isFile()) yield path;
-  }
 }
 
 // The worker with its stamp: a digest of every file served, names and contents. Contents are
@@ -57,28 +42,88 @@ async function stampedWorker(file) {
   return source.replace("const STAMP = '';", `const STAMP = '${stamp.digest}';`);
 }
 
-const server = createServer(async (req, res) => {
+// The encodings a request's Accept-Encoding allows, best first: brotli, then gzip.
+function acceptedEncodings(header) {
+  const weights = new Map();
+  for (const part of String(header ?? '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+    const weight = q ? Number(q.slice(2)) : 1;
+    if (name) weights.set(name, Number.isFinite(weight) ? weight : 0);
+  }
+  const allowed = (name) => (weights.get(name) ?? weights.get('*') ?? 0) > 0;
+  return [['br', 'br'], ['gzip', 'gz']].filter(([name]) => allowed(name));
+}
+
+// The stored form of `file` in the first accepted encoding that has a current one.
+async function storedForm(file, sitePath, encodings) {
+  const info = await stat(file);
+  for (const [name, ext] of encodings) {
+    const path = join(COMPRESSED, `${sitePath}.${ext}`);
+    const form = await stat(path).catch(() => null);
+    if (form && isFormOf(form, info)) return { encoding: name, body: await readFile(path) };
+  }
+  return null;
+}
+
+// Versions of module files by path, worked out again when a file changes.
+const versions = new Map();
+async function versionOf(file) {
+  const info = await stat(file);
+  const known = versions.get(file);
+  if (known && known.mtimeMs === info.mtimeMs && known.size === info.size) return known.version;
+  const version = contentVersion(await readFile(file));
+  versions.set(file, { mtimeMs: info.mtimeMs, size: info.size, version });
+  return version;
+}
+
+async function answer(req, res) {
+  let url;
   let path;
   try {
-    path = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    url = new URL(req.url, 'http://localhost');
+    path = decodeURIComponent(url.pathname);
   } catch {
     res.writeHead(400, HEADERS.every).end('bad request');
     return;
   }
   const file = req.method === 'GET' || req.method === 'HEAD' ? await fileFor(path) : null;
+  const type = file ? typeOf(file) : '';
+  const compressible = COMPRESSIBLE.test(type);
+  const encodings = compressible ? acceptedEncodings(req.headers['accept-encoding']) : [];
   let body = null;
+  let encoding = null;
   try {
-    if (file) body = path === '/sw.js' ? await stampedWorker(file) : await readFile(file);
+    if (path === '/sw.js') {
+      body = Buffer.from(await stampedWorker(file));
+      // Made for each answer, so compressed on the way out.
+      if (encodings[0]?.[0] === 'br') [body, encoding] = [brotliCompressSync(body), 'br'];
+    } else if (file) {
+      const sitePath = file.startsWith(ROOT + sep) ? relative(ROOT, file).split(sep).join('/') : path.slice(1);
+      const form = encodings.length ? await storedForm(file, sitePath, encodings) : null;
+      if (form) ({ body, encoding } = form);
+      else body = await readFile(file);
+    }
   } catch { /* answered as missing */ }
   if (body === null) {
     res.writeHead(404, { ...HEADERS.every, 'Content-Type': 'text/plain; charset=utf-8' }).end('not found');
     return;
   }
-  // Files without an extension here are the licence texts.
-  const type = TYPES[extname(file)] ?? (extname(file) === '' ? 'text/plain; charset=utf-8' : 'application/octet-stream');
-  const headers = { ...HEADERS.every, 'Content-Type': type, 'Cache-Control': 'no-cache' };
+  const version = url.searchParams.get('v');
+  const kept = path.startsWith('/wasm/') && version !== null && version === await versionOf(file).catch(() => null);
+  const headers = { ...HEADERS.every, 'Content-Type': type, 'Cache-Control': kept ? KEPT : 'no-cache' };
+  if (compressible) headers.Vary = 'Accept-Encoding';
+  if (encoding) headers['Content-Encoding'] = encoding;
+  headers['Content-Length'] = body.length;
   if (type.startsWith('text/html')) Object.assign(headers, HEADERS.page);
   res.writeHead(200, headers).end(req.method === 'HEAD' ? undefined : body);
+}
+
+const server = createServer((req, res) => {
+  answer(req, res).catch(() => {
+    if (!res.headersSent) res.writeHead(500, HEADERS.every);
+    res.end();
+  });
 });
 
 const port = Number(process.argv[2] ?? process.env.PORT ?? 8080);

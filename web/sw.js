@@ -9,12 +9,9 @@ const STAMP = '';
 const CACHE = `zel-pagewright-${VERSION}${STAMP && `-${STAMP}`}`;
 const MESSAGES = { skipWaiting: 'zel-sw-skip-waiting', version: 'zel-sw-version' };
 
-// Fetched by computed names, so no reference shows them to the crawl.
-// Files no link names: the help pages, the text catalog, and the WebAssembly modules whose
-// names are built at run time.
-const EXTRA = ['help/en.html', 'help/fr.html', 'help/help.css', 'catalog.json',
-  'wasm/pagewright-core.js', 'wasm/pagewright-core.wasm',
-  'wasm/pagewright-diagram.js', 'wasm/pagewright-diagram.wasm'];
+// Files no link names, fetched by computed names: the help pages and the text catalog. (The
+// WebAssembly modules are named, with their versions, by the build's module list.)
+const EXTRA = ['help/en.html', 'help/fr.html', 'help/help.css', 'catalog.json'];
 const MAX_FILES = 400;
 
 const REFERENCES = [

@@ -104,7 +104,8 @@ after(async () => {
   await closeBrowser();
 });
 
-async function open({ locale = 'en-US', permissions = [], route = null, context: reuse = null, hash = '' } = {}) {
+// `ready`: wait for the core too (its theme list in the options), not only for the converter.
+async function open({ locale = 'en-US', permissions = [], route = null, context: reuse = null, hash = '', ready = true } = {}) {
   let context = reuse;
   if (!context) {
     context = await (await browser()).newContext({ locale, acceptDownloads: true, viewport: { width: 1280, height: 900 } });
@@ -123,6 +124,7 @@ async function open({ locale = 'en-US', permissions = [], route = null, context:
   page.on('request', (r) => requests.push(new URL(r.url()).pathname));
   await page.goto(`${server.url}/index.html${hash}`);
   await page.locator('#converter[data-sanity] section.pgw').waitFor();
+  if (ready) await page.locator('[data-option="theme"] option').first().waitFor({ state: 'attached' });
   return { context, page, problems, requests };
 }
 
@@ -185,6 +187,61 @@ test('files from the picker become one page, downloaded byte for byte as the com
   assert.equal(saved.name, 'documents.html');
   sameText(saved.text, readFileSync(convert(Object.fromEntries(files)), 'utf8'));
   assert.deepEqual(problems, []);
+});
+
+// The core module's answer, held until `release()`, or refused while `refuse` is set.
+function coreGate() {
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  const gate = { release, refuse: false, asked: 0 };
+  gate.route = (context) => context.route((url) => url.pathname.endsWith('/wasm/pagewright-core.wasm'), async (r) => {
+    gate.asked += 1;
+    if (gate.refuse) return r.fulfill({ status: 503, body: '' });
+    await held;
+    return r.continue();
+  });
+  return gate;
+}
+
+test('with the core held back the converter is there and takes files; they are built once it arrives', async () => {
+  const gate = coreGate();
+  const { page, problems } = await open({ route: gate.route, ready: false });
+  assert.equal(await page.locator('.pgw-empty').isVisible(), true);
+  await page.locator('[data-action="paste"]').click();
+  await page.locator('.pgw-paste textarea').fill('# Pasted\n');
+  await page.locator('[data-action="pasteAdd"]').click();
+  await pick(page, [['guide.md', '# Guide\n\n## One\n\n## Two\n\nSee [the notes](notes.md).\n'], ['notes.md', '# Notes\n']]);
+  await page.locator('.pgw-files li').nth(2).waitFor();
+  assert.deepEqual(await names(page), ['untitled.md', 'guide.md', 'notes.md']);
+  assert.equal(await page.locator('.pgw-state').textContent(), 'The page will be built as soon as the converter has loaded.');
+  assert.equal(await page.locator('[data-action="save"]').isDisabled(), true);
+  await page.locator('[data-option="toc"]').uncheck();
+  assert.ok(gate.asked >= 1, 'the core was asked for at start');
+
+  gate.release();
+  await built(page);
+  assert.equal(await page.locator('.pgw-preview aside.md-nav a[data-doc]').count(), 3);
+  await page.locator('.pgw-preview aside.md-nav a[data-doc="guide"]').click();
+  await page.locator('.pgw-preview article#guide a[href="#notes"]', { hasText: 'the notes' }).waitFor();
+  assert.equal(await page.locator('.pgw-preview nav.md-toc').count(), 0, 'the option set meanwhile holds');
+  assert.equal(await page.locator('[data-option="theme"]').inputValue(), 'auto');
+  assert.deepEqual(problems, []);
+});
+
+test('a core that cannot be loaded is said in the alert, and the next change tries again', async () => {
+  const gate = coreGate();
+  gate.refuse = true;
+  gate.release();
+  const { page } = await open({ route: gate.route, ready: false });
+  await pick(page, [['a.md', '# A\n']]);
+  await page.locator('.pgw-alert small', { hasText: 'core/unavailable' }).waitFor();
+  assert.equal(await page.locator('[data-action="save"]').isDisabled(), true);
+  gate.refuse = false;
+  await page.locator('[data-option="title"]').fill('Again');
+  await page.locator('[data-option="title"]').press('Tab');
+  await built(page);
+  assert.equal(await page.locator('.pgw-alert').isVisible(), false);
+  await page.locator('.pgw-preview article#a h1').waitFor();
 });
 
 test('the saved file is named after the one document or the title of several', async () => {

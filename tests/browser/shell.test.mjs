@@ -203,6 +203,11 @@ test('after a first visit the app starts offline', async () => {
   assert.equal(await page.getAttribute('#converter', 'data-sanity'), 'base');
   assert.equal(await page.locator('.app-tagline').textContent(), 'Turn your Markdown into one web page on your device.');
   assert.equal(await page.locator('.pgw, .app-empty').count(), 1);
+  // The core and its versioned addresses come from the stored copy too.
+  await page.locator('[data-action="paste"]').click();
+  await page.locator('.pgw-paste textarea').fill('# Offline\n');
+  await page.locator('[data-action="pasteAdd"]').click();
+  await page.locator('.pgw-state', { hasText: 'Built.' }).waitFor();
   assert.deepEqual(problems, []);
 });
 

@@ -1,9 +1,9 @@
 // Loading a module of the core and calling its exports: JSON text in, JSON text out.
-// In a page the module's script and binary come from /wasm/ by URL; in Node the binary is
-// read from the same folder and handed over, since Node cannot fetch a file URL.
+// In a page the module's script and binary come from /wasm/ by URL, under the addresses the
+// build's module list gives them; in Node the binary is read from the same folder and handed
+// over, since Node cannot fetch a file URL.
 import { errorFromAnswer } from './errors.js';
-
-const WASM_DIR = new URL('../wasm/', import.meta.url);
+import { MODULE_FILES } from '../wasm/modules.js';
 const isNode = typeof process === 'object' && typeof process.versions?.node === 'string';
 
 const encoder = new TextEncoder();
@@ -40,14 +40,18 @@ export function encodeRequest(request) {
   return encoder.encode(requestText(request));
 }
 
+async function response(url) {
+  const answer = await fetch(url, { credentials: 'same-origin' });
+  if (!answer.ok) throw new Error(`cannot load ${url.pathname}: HTTP ${answer.status}`);
+  return answer;
+}
+
 async function binary(url) {
   if (isNode) {
     const { readFile } = await import('node:fs/promises');
     return readFile(url);
   }
-  const response = await fetch(url, { credentials: 'same-origin' });
-  if (!response.ok) throw new Error(`cannot load ${url.pathname}: HTTP ${response.status}`);
-  return response.arrayBuffer();
+  return (await response(url)).arrayBuffer();
 }
 
 let pageCompiler = null;
@@ -60,21 +64,28 @@ export function useCompiler(compile) {
   pageCompiler ??= compile;
 }
 
-// The module `name` from /wasm/, its binary fetched here and compiled by `compile`, else by
-// the page's compiler, else by WebAssembly.instantiate.
+// The module `name` from /wasm/, compiled by `compile`, else by the page's compiler, else by
+// the browser while it downloads (streaming, alongside the script), else from its bytes.
 export async function instantiate(name, { compile } = {}) {
-  const { default: factory } = await import(new URL(`${name}.js`, WASM_DIR).href);
+  const files = MODULE_FILES[name];
+  if (!files) throw new TypeError(`no module named ${name}`);
+  const evaluate = compile ?? pageCompiler;
+  const streaming = !evaluate && !isNode && typeof WebAssembly.compileStreaming === 'function';
+  // Under way alongside the script; a failure is reported through `failed` below, and until
+  // then nobody awaits it.
+  const binaryOrModule = streaming ? WebAssembly.compileStreaming(response(files.wasm)) : binary(files.wasm);
+  binaryOrModule.catch(() => {});
+  const { default: factory } = await import(files.js.href);
   if (typeof factory !== 'function') throw new TypeError(`${name}.js exports no module factory`);
-  const bytes = binary(new URL(`${name}.wasm`, WASM_DIR));
-  const evaluate = compile ?? pageCompiler ?? ((b, imports) => WebAssembly.instantiate(b, imports));
+  const instantiated = (imports) => binaryOrModule.then((got) => (evaluate
+    ? evaluate(got, imports) : WebAssembly.instantiate(got, imports)));
   let fail;
   const failed = new Promise((resolve, reject) => { fail = reject; });
   const ready = factory({
-    locateFile: (file) => new URL(file, WASM_DIR).href,
+    locateFile: (file) => new URL(file, files.wasm).href,
     // The factory would otherwise wait forever on an instantiation that failed here.
     instantiateWasm(imports, receive) {
-      bytes.then((b) => evaluate(b, imports))
-        .then((result) => receive(result.instance ?? result), fail);
+      instantiated(imports).then((result) => receive(result.instance ?? result), fail);
       return {};
     },
   });

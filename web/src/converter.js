@@ -1,6 +1,7 @@
 // The converter: an ordered list of Markdown files, the page options, a full rebuild of the
 // page at every change, the preview, and the ways out (save, download, clipboard). Parsing
-// and page assembly stay in the core; this file only gathers, shows and hands over.
+// and page assembly stay in the core; this file only gathers, shows and hands over. It is
+// shown and takes files before the core has arrived; what is listed meanwhile is built then.
 import { ModuleRuntime } from '../runtime/module_runtime.js';
 import { a11y } from '../runtime/a11y.js';
 import { download } from '../runtime/download.js';
@@ -30,6 +31,10 @@ const COPIED_MS = 2000;
 const REFUSED_MS = COPIED_MS * 3;
 const HTML_TYPE = { description: 'HTML', accept: { 'text/html': ['.html'] } };
 
+const CORE_UNAVAILABLE = Object.freeze({
+  ok: false, error: { code: 'core/unavailable', message: 'the page builder could not be loaded' },
+});
+
 const isBlank = (value) => String(value ?? '').trim() === '';
 const hasExtension = (name) => /\.[^./\\]+$/.test(name);
 
@@ -46,14 +51,12 @@ async function readText(file) {
   return String(await file.text());
 }
 
+// `settings.catalogs`: the interface texts, when the page has them already (else fetched).
 export async function createConverter(host, settings = {}) {
   const doc = host.ownerDocument;
   const registry = settings.runtime ?? new ModuleRuntime();
   registry.registerAllDeep([i18n, a11y, download, fileIntake, fsAccess, clipboard, keybindings]);
-  const [core, catalogs] = await Promise.all([loadCore(), loadCatalogs()]);
-  bootstrapMd({ runtime: registry, core });
-  const theme = registry.resolve('mdHtmlTheme');
-  registry.resolve('mdHtmlDocument');
+  const catalogs = settings.catalogs ?? await loadCatalogs();
   const announcer = registry.resolve('a11y');
   const saveFiles = settings.fsAccess ?? registry.resolve('fsAccess');
   const downloads = settings.download ?? registry.resolve('download');
@@ -123,8 +126,9 @@ export async function createConverter(host, settings = {}) {
   const list = el('ul', { className: 'pgw-files' });
   const capability = el('p', { className: 'pgw-note pgw-capability' });
   const controls = {
-    theme: el('select', { 'data-option': 'theme' },
-      ...theme.THEMES.map((name) => el('option', { value: name }))),
+    // Its options are the core's theme list: filled in, and the select enabled, when the
+    // core arrives.
+    theme: el('select', { 'data-option': 'theme', disabled: true }),
     width: el('select', { 'data-option': 'width' }, ...WIDTHS.map((name) => el('option', { value: name }))),
     title: el('input', { type: 'text', 'data-option': 'title' }),
     lang: el('input', { type: 'text', 'data-option': 'lang', autocomplete: 'off', spellcheck: 'false' }),
@@ -171,6 +175,9 @@ export async function createConverter(host, settings = {}) {
 
   // ---- state ----------------------------------------------------------------------------
 
+  let core = null;
+  let coreLoad = null;
+  let theme = null;
   let entries = [];
   let nextId = 1;
   let outcome = null;
@@ -180,29 +187,26 @@ export async function createConverter(host, settings = {}) {
   let engineLoad = null;
   let langSet = false;
   let queue = Promise.resolve();
+  let buildOnArrival = false;
   let destroyed = false;
 
   // ---- options --------------------------------------------------------------------------
 
-  const themes = theme.THEMES;
-  controls.theme.value = themes.includes('auto') ? 'auto' : themes[0];
   controls.width.value = 'wide';
   controls.lang.value = texts.locale;
   controls.toc.checked = true;
-  const saved = settings.options;
-  if (saved !== null && typeof saved === 'object') {
-    if (typeof saved.theme === 'string' && themes.includes(saved.theme)) controls.theme.value = saved.theme;
-    if (typeof saved.width === 'string' && WIDTHS.includes(saved.width)) controls.width.value = saved.width;
-    if (saved.langSet === true && typeof saved.lang === 'string' && !isBlank(saved.lang)) {
-      controls.lang.value = saved.lang;
-      langSet = true;
-    }
-    if (typeof saved.toc === 'boolean') controls.toc.checked = saved.toc;
-    if (typeof saved.label === 'string') controls.label.value = saved.label;
+  const saved = settings.options !== null && typeof settings.options === 'object' ? settings.options : {};
+  if (typeof saved.width === 'string' && WIDTHS.includes(saved.width)) controls.width.value = saved.width;
+  if (saved.langSet === true && typeof saved.lang === 'string' && !isBlank(saved.lang)) {
+    controls.lang.value = saved.lang;
+    langSet = true;
   }
+  if (typeof saved.toc === 'boolean') controls.toc.checked = saved.toc;
+  if (typeof saved.label === 'string') controls.label.value = saved.label;
 
+  // Until the theme list is there, the saved theme is kept as it was.
   const savedRecord = () => ({
-    theme: controls.theme.value,
+    theme: theme ? controls.theme.value : String(saved.theme ?? ''),
     width: controls.width.value,
     lang: langSet ? controls.lang.value : '',
     langSet,
@@ -216,7 +220,7 @@ export async function createConverter(host, settings = {}) {
         langSet = !isBlank(controls.lang.value);
         if (!langSet) controls.lang.value = texts.locale;
       }
-      rebuild();
+      update();
       if (typeof settings.onOptions === 'function' && SAVED_OPTIONS.has(name)) settings.onOptions(savedRecord());
     });
   }
@@ -247,6 +251,14 @@ export async function createConverter(host, settings = {}) {
     empty.hidden = true;
     side.hidden = false;
     result.hidden = false;
+    if (!core) {
+      // Listed and waiting for the core, or told that it could not be loaded.
+      outcome = coreLoad ? null : CORE_UNAVAILABLE;
+      preview.clear();
+      if (outcome) announcer.announce(t('result.announceError'), 'polite');
+      relabel();
+      return;
+    }
     const docs = documents();
     const diagrams = holdsDiagram();
     const lang = controls.lang.value;
@@ -272,6 +284,70 @@ export async function createConverter(host, settings = {}) {
       announcer.announce(t('result.announceError'), 'polite');
     }
     relabel();
+  }
+
+  // The core's services and its theme list, once it has arrived.
+  function adopt(loaded) {
+    bootstrapMd({ runtime: registry, core: loaded });
+    theme = registry.resolve('mdHtmlTheme');
+    registry.resolve('mdHtmlDocument');
+    const themes = theme.THEMES;
+    controls.theme.replaceChildren(...themes.map((name) => el('option', { value: name })));
+    controls.theme.value = themes.includes(saved.theme) ? saved.theme : themes.includes('auto') ? 'auto' : themes[0];
+    controls.theme.disabled = false;
+    core = loaded;
+    relabel();
+  }
+
+  // One load at a time; a failed one is forgotten so that the next change tries again.
+  function whenCore() {
+    coreLoad ??= loadCore().then(
+      (loaded) => { if (!core && !destroyed) adopt(loaded); return core; },
+      (error) => { coreLoad = null; console.error('the core could not be loaded:', error); return null; });
+    return coreLoad;
+  }
+
+  // One step after the batches before it.
+  function enqueue(step, failure) {
+    queue = queue.then(step).catch((error) => console.error(failure, error));
+    return queue;
+  }
+
+  // Builds what is listed: the diagram test of new entries, the diagram engine when a
+  // document needs it, then the page. While the core is on its way the list shows that it
+  // waits and goes on taking files; the build follows in turn once the core is there.
+  async function settle() {
+    if (!core) {
+      const arriving = whenCore();
+      rebuild();
+      if (!buildOnArrival) {
+        buildOnArrival = true;
+        arriving.then((loaded) => {
+          buildOnArrival = false;
+          if (destroyed) return;
+          if (loaded) enqueue(settle, 'the page could not be built:');
+          else rebuild();
+        });
+      }
+      return;
+    }
+    for (const entry of entries) {
+      entry.diagram ??= entry.source.includes('mermaid')
+        && core.holdsDiagram([{ path: entry.name, source: entry.source }]);
+    }
+    if (!engine && holdsDiagram()) {
+      await ensureEngine();
+      if (destroyed || !section.isConnected) return;
+    }
+    rebuild();
+    refreshRows();
+  }
+
+  // A change of the list, the options or the language: rebuilt at once, or once the core is
+  // there (a failed load is tried again).
+  function update() {
+    if (core) rebuild();
+    else enqueue(settle, 'the page could not be built:');
   }
 
   // One load at a time; a failed one is forgotten so that a later addition tries again.
@@ -321,7 +397,7 @@ export async function createConverter(host, settings = {}) {
     saveButton.textContent = t(saveKey);
     saveButton.title = t('result.keyHint', { label: t(saveKey), key: 'Ctrl+S' });
     refreshCopy();
-    state.textContent = ok ? t('result.built') : '';
+    state.textContent = ok ? t('result.built') : !core && !outcome && entries.length > 0 ? t('result.preparing') : '';
     alert.hidden = !failed;
     if (failed) {
       alert.replaceChildren(
@@ -366,10 +442,9 @@ export async function createConverter(host, settings = {}) {
   // ---- the list -------------------------------------------------------------------------
 
   function makeEntry(name, source, size) {
-    // Asked once per file rather than at every rebuild: the test sends the whole text to the
-    // core, and a text without the word cannot open a diagram block.
-    const diagram = source.includes('mermaid') && core.holdsDiagram([{ path: name, source }]);
-    const entry = { id: nextId++, name, source, size, diagram };
+    // Whether it holds a diagram is asked once, by `settle`, rather than at every rebuild: the
+    // test sends the whole text to the core, and a text without the word cannot open a block.
+    const entry = { id: nextId++, name, source, size, diagram: null };
     entry.sizeText = el('span', { className: 'pgw-note' });
     entry.up = iconButton('moveUp', 'up');
     entry.down = iconButton('moveDown', 'down');
@@ -398,20 +473,12 @@ export async function createConverter(host, settings = {}) {
       list.append(entry.row);
       added += 1;
     }
-    if (!engine && holdsDiagram()) {
-      await ensureEngine();
-      if (destroyed || !section.isConnected) return;
-    }
-    if (added > 0) {
-      rebuild();
-      refreshRows();
-    }
+    if (added > 0) await settle();
   }
 
   function add(files) {
     const batch = Array.from(files ?? []);
-    queue = queue.then(() => addBatch(batch)).catch((error) => console.error('files could not be added:', error));
-    return queue;
+    return enqueue(() => addBatch(batch), 'files could not be added:');
   }
 
   function remove(entry) {
@@ -420,7 +487,7 @@ export async function createConverter(host, settings = {}) {
     entries.splice(at, 1);
     entry.row.remove();
     announcer.announce(t('files.announceRemoved', { name: entry.name }), 'polite');
-    rebuild();
+    update();
     (entries.length ? entries[0].remove : openButton).focus();
   }
 
@@ -430,7 +497,7 @@ export async function createConverter(host, settings = {}) {
     if (at < 0 || to < 0 || to >= entries.length) return;
     [entries[at], entries[to]] = [entries[to], entries[at]];
     list.replaceChildren(...entries.map((e) => e.row));
-    rebuild();
+    update();
     refreshRows();
     (step < 0 ? entry.up : entry.down).focus();
   }
@@ -537,6 +604,9 @@ export async function createConverter(host, settings = {}) {
   host.append(section);
   rebuild();
   relabel();
+  // The core is asked for once the converter has been painted, so that the first paint has
+  // the network to itself; a file added sooner asks for it at once.
+  requestAnimationFrame(() => setTimeout(whenCore));
 
   return {
     element: section,
@@ -544,7 +614,7 @@ export async function createConverter(host, settings = {}) {
     setLocale(lang) {
       texts.setLocale(lang);
       if (!langSet) controls.lang.value = texts.locale;
-      rebuild();
+      update();
       relabel();
     },
     destroy() {

@@ -1,5 +1,7 @@
 // The main bundle: hardens the realm first, then starts the page once the document is
 // interactive: texts, the converter, Help and About, and the offline and install services.
+// Nothing there waits for the core module: the converter fetches it once it has been shown,
+// and builds the files it was given when the core has arrived.
 import { applyBase } from '../sanity/base.js';
 import { createEnvironment } from '../runtime/environment.js';
 import { storage } from '../runtime/storage.js';
@@ -29,15 +31,16 @@ function readOptions(store) {
   }
 }
 
+// The converter's module, asked for at once so that it arrives alongside the texts.
+const converterModule = import('./converter.js').catch((error) => {
+  console.warn('converter unavailable:', error);
+  return null;
+});
+
 // Where the converter comes into the shell. Until its module is there the shell still starts
 // and shows the empty-state text, so the header, dialogs and offline services stay usable.
 async function createConverterHook(host, settings) {
-  let module;
-  try {
-    module = await import('./converter.js');
-  } catch (error) {
-    console.warn('converter unavailable:', error);
-  }
+  const module = await converterModule;
   const create = module && (module.createConverter ?? module.default?.createConverter);
   if (typeof create === 'function') return create(host, settings);
   const empty = host.ownerDocument.createElement('p');
@@ -77,6 +80,7 @@ async function start(doc) {
       runtime: registry,
       locale: translator.locale,
       options: readOptions(store),
+      catalogs,
       onOptions(record) {
         try { if (store) store.set(OPTIONS_KEY, record); } catch { /* remembered next time, or never */ }
       },
