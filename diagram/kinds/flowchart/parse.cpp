@@ -99,8 +99,18 @@ class Parser {
   void warn(std::string_view code, std::size_t offset, std::string_view detail) {
     common::report(warnings_, where_, code, offset, detail);
   }
-  void syntaxAt(std::string_view s, std::size_t i) {
-    warn(codes::syntax, offsetOf(s) + i, cutUnits(s.substr(std::min(i, s.size())), 40));
+  // What was expected at s[i], and what stands there instead (cut to 40 units).
+  void syntaxAt(std::string_view s, std::size_t i, std::string_view expected) {
+    const std::string_view found = s.substr(std::min(i, s.size()));
+    warn(codes::syntax, offsetOf(s) + i,
+         "expected " + std::string(expected) +
+             (found.empty() ? ", found the end of the statement"
+                            : " at \"" + cutUnits(found, 40) + "\""));
+  }
+  // An unclosed attribute block is named as such; anything else as the missing node.
+  static std::string_view nodeExpected(std::string_view s, std::size_t i, std::string_view node) {
+    return s.substr(std::min(i, s.size())).starts_with("@{") ? "an attribute block closed by }"
+                                                             : node;
   }
   template <typename T>
   void place(T& item, std::size_t offset) const {
@@ -364,13 +374,13 @@ void Parser::chain(std::string_view s) {
   Finder finder(s);
   std::vector<Ref> group;
   std::size_t i = 0, failAt = 0;
-  if (!readGroup(finder, i, group, failAt)) return syntaxAt(s, failAt);
+  if (!readGroup(finder, i, group, failAt)) return syntaxAt(s, failAt, nodeExpected(s, failAt, "a node"));
   i = skipBlanks(s, i);
   std::vector<std::string_view> previous = registerGroup(group, i == s.size(), s);
 
   while (i < s.size()) {
     auto link = readLink(finder, i, failAt);
-    if (!link) return syntaxAt(s, failAt);
+    if (!link) return syntaxAt(s, failAt, "a link");
     if (link->info.minLen > kMaxLinkLength) {
       warn(codes::limit, offsetOf(s) + link->tokenStart,
            "link length " + std::to_string(link->info.minLen) + " capped at 16");
@@ -380,7 +390,8 @@ void Parser::chain(std::string_view s) {
     if (link->label) label = common::readLabel(*link->label, Entities::Flowchart);
 
     i = skipBlanks(s, link->end);
-    if (!readGroup(finder, i, group, failAt)) return syntaxAt(s, failAt);
+    if (!readGroup(finder, i, group, failAt))
+      return syntaxAt(s, failAt, nodeExpected(s, failAt, "a node after the link"));
     const std::vector<std::string_view> next = registerGroup(group, false, s);
 
     // An id names one edge: on a link between groups it would name several.

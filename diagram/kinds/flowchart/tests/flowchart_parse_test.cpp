@@ -383,23 +383,23 @@ TEST(FlowchartParse, Errors) {
       {"sequenceDiagram\nA->>B: hi",
        {"no ir", "warn diagram/syntax 1:1 \"expected a flowchart header\""}},
       {"\n  graphs TD", {"no ir", "warn diagram/syntax 2:3 \"expected a flowchart header\""}},
-      {"graph TD\nA B", {"nodes=1 edges=0 clusters=0 warnings=1", "warn diagram/syntax 2:3 \"B\""}},
-      {"graph TD\n  -->B", {"nodes=0", "warn diagram/syntax 2:3 \"-->B\""}},
-      {"graph TD\nA-->|oops B", {"nodes=1", "warn diagram/syntax 2:5 \"|oops B\""}},
-      {"graph TD\nA --> ", {"nodes=1", "warn diagram/syntax 2:6 \"\""}},
-      {"graph TD\nA & --> B", {"warn diagram/syntax 2:5 \"--> B\""}},
-      {"graph TD\nA@{ shape: db", {"nodes=0", "warn diagram/syntax 2:2 \"@{ shape: db\""}},
+      {"graph TD\nA B", {"nodes=1 edges=0 clusters=0 warnings=1", "warn diagram/syntax 2:3 \"expected a link at \"B\"\""}},
+      {"graph TD\n  -->B", {"nodes=0", "warn diagram/syntax 2:3 \"expected a node at \"-->B\"\""}},
+      {"graph TD\nA-->|oops B", {"nodes=1", "warn diagram/syntax 2:5 \"expected a link at \"|oops B\"\""}},
+      {"graph TD\nA --> ", {"nodes=1", "warn diagram/syntax 2:6 \"expected a node after the link, found the end of the statement\""}},
+      {"graph TD\nA & --> B", {"warn diagram/syntax 2:5 \"expected a node at \"--> B\"\""}},
+      {"graph TD\nA@{ shape: db", {"nodes=0", "warn diagram/syntax 2:2 \"expected an attribute block closed by } at \"@{ shape: db\"\""}},
       // The rest of the statement is dropped, the edges before stay, later lines are read.
       {"graph TD\nA --> B C --> D\nE --> F",
        {"nodes=4 edges=2 clusters=0 warnings=1", "A->B normal none>arrow len=1",
-        "E->F normal none>arrow len=1", "warn diagram/syntax 2:9 \"C --> D\""}},
-      {"graph TD\nA -- B", {"warn diagram/syntax 2:3 \"-- B\""}},
+        "E->F normal none>arrow len=1", "warn diagram/syntax 2:9 \"expected a link at \"C --> D\"\""}},
+      {"graph TD\nA -- B", {"warn diagram/syntax 2:3 \"expected a link at \"-- B\"\""}},
       {"graph TD\ndirection LR",
        {"warn diagram/syntax 2:1 \"direction outside a subgraph (use the header)\""}},
       {"graph TD\nend", {"warn diagram/syntax 2:1 \"end without subgraph\""}},
       // Columns count UTF-16 units; details are the next 40 of the statement.
-      {"graph TD\n\xC3\xA9\xF0\xA0\x80\x80 B", {"warn diagram/syntax 2:5 \"B\""}},
-      {"graph TD\nA " + repeat("x", 50), {"warn diagram/syntax 2:3 \"" + repeat("x", 40) + "\""}},
+      {"graph TD\n\xC3\xA9\xF0\xA0\x80\x80 B", {"warn diagram/syntax 2:5 \"expected a link at \"B\"\""}},
+      {"graph TD\nA " + repeat("x", 50), {"warn diagram/syntax 2:3 \"expected a link at \"" + repeat("x", 40) + "\"\""}},
   });
 }
 
