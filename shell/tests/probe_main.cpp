@@ -5,11 +5,14 @@
 //   window         the main window's position and sizes: "window JSON"
 //   menu           the window menu's items: "menu JSON"; "choose N" activates item N
 //   reload         reloads the main page
+//   move X Y W H   moves and resizes the main window
 //   screenshot F   saves the screen as PNG file F: "saved F"
+//   save-to DIR    downloads go to DIR without a dialog
 //   close          asks the main window to close, as the desktop does
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -90,6 +93,15 @@ void command(const std::string& line) {
     }
     g_list_free(entries);
     say("menu " + items.dump());
+  } else if (name == "move") {
+    int x = 0, y = 0, width = 0, height = 0;
+    if (std::sscanf(argument.c_str(), "%d %d %d %d", &x, &y, &width, &height) == 4) {
+      gtk_window_move(main_window(), x, y);
+      gtk_window_resize(main_window(), width, height);
+      say("moved");
+    } else {
+      say("error move X Y W H");
+    }
   } else if (name == "reload") {
     webkit_web_view_reload(view);
   } else if (name == "screenshot") {
@@ -98,6 +110,11 @@ void command(const std::string& line) {
     bool saved = shot != nullptr && gdk_pixbuf_save(shot, argument.c_str(), "png", nullptr, nullptr);
     if (shot) g_object_unref(shot);
     say(saved ? "saved " + argument : "error screenshot");
+  } else if (name == "save-to") {
+    probed->choose_downloads_with([argument](const std::string& suggested) {
+      return std::optional<std::string>(argument + "/" + suggested);
+    });
+    say("saving to " + argument);
   } else if (name == "close") {
     gtk_window_close(main_window());
   } else {

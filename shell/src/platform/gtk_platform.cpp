@@ -63,6 +63,7 @@ struct GtkPlatform::State {
   std::list<std::unique_ptr<GtkWindowImpl>> windows;
   std::vector<std::string> launch_files;  // served as /.launch/<index>
   std::function<void(const std::string&)> load_observer;
+  GtkPlatform::DownloadChooser choose_download;
   bool running = false;
 
   void serve(WebKitURISchemeRequest* request);
@@ -269,14 +270,14 @@ class GtkWindowImpl final : public Window {
     return FALSE;
   }
 
-  static void on_menu_item(GtkMenuItem* entry, gpointer) {
+  static void on_menu_item(GtkMenuItem* entry, gpointer self) {
     auto* item = static_cast<MenuItem*>(g_object_get_data(G_OBJECT(entry), "pw-item"));
     if (item == nullptr || !item->chosen) return;
     bool checked = item->chosen();
     if (item->checkable && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(entry)) != checked) {
-      g_signal_handlers_block_by_func(entry, reinterpret_cast<gpointer>(on_menu_item), nullptr);
+      g_signal_handlers_block_by_func(entry, reinterpret_cast<gpointer>(on_menu_item), self);
       gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(entry), checked);
-      g_signal_handlers_unblock_by_func(entry, reinterpret_cast<gpointer>(on_menu_item), nullptr);
+      g_signal_handlers_unblock_by_func(entry, reinterpret_cast<gpointer>(on_menu_item), self);
     }
   }
 
@@ -336,6 +337,41 @@ void GtkPlatform::State::serve_launch_file(WebKitURISchemeRequest* request, std:
          "text/plain; charset=utf-8", headers.headers);
 }
 
+// The save dialog for a download, over the window that has the focus.
+static std::optional<std::string> ask_where_to_save(const std::string& suggested) {
+  GtkWindow* parent = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* w = toplevels; w != nullptr; w = w->next) {
+    if (gtk_window_is_active(GTK_WINDOW(w->data))) parent = GTK_WINDOW(w->data);
+  }
+  g_list_free(toplevels);
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE,
+                                                             nullptr, nullptr);
+  gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested.c_str());
+  std::optional<std::string> chosen;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    GString_ path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    if (path) chosen = path.get();
+  }
+  g_object_unref(dialog);
+  return chosen;
+}
+
+static gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer state_pointer) {
+  auto* state = static_cast<GtkPlatform::State*>(state_pointer);
+  std::string name = suggested ? suggested : "page.html";
+  std::optional<std::string> path = state->choose_download ? state->choose_download(name) : ask_where_to_save(name);
+  GString_ uri(path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr);
+  if (!uri) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, TRUE);
+  webkit_download_set_destination(download, uri.get());
+  return TRUE;
+}
+
 void GtkPlatform::State::window_closed() {
   for (const auto& window : windows) {
     if (window->alive()) return;
@@ -364,6 +400,11 @@ std::unique_ptr<GtkPlatform> GtkPlatform::open(GtkSettings settings) {
       state->context, std::string(page_scheme).c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) { static_cast<State*>(self)->serve(request); },
       state.get(), nullptr);
+  g_signal_connect(state->context, "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer state_pointer) {
+                     g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), state_pointer);
+                   }),
+                   state.get());
   state->content = webkit_user_content_manager_new();
   return std::unique_ptr<GtkPlatform>(new GtkPlatform(std::move(state)));
 }
@@ -412,6 +453,10 @@ Window* GtkPlatform::find_window(std::string_view label) {
 WebKitWebView* GtkPlatform::web_view(std::string_view label) {
   auto* window = static_cast<GtkWindowImpl*>(find_window(label));
   return window ? window->view() : nullptr;
+}
+
+void GtkPlatform::choose_downloads_with(DownloadChooser chooser) {
+  state_->choose_download = std::move(chooser);
 }
 
 void GtkPlatform::observe_loads(std::function<void(const std::string&)> observer) {

@@ -38,6 +38,11 @@ class GtkPlatform final : public Platform {
   int run(std::function<bool()> setup) override;
   void fatal(std::string_view message) override;
 
+  // Where a page's download goes: a file path for the suggested name, or nothing to cancel.
+  // By default the user picks it in a save dialog.
+  using DownloadChooser = std::function<std::optional<std::string>(const std::string& suggested)>;
+  void choose_downloads_with(DownloadChooser chooser);
+
   // For the test probe: a window's web view, and a callback after every finished page load.
   WebKitWebView* web_view(std::string_view label);
   void observe_loads(std::function<void(const std::string& label)> observer);
