@@ -6,7 +6,7 @@
 //   menu           the window menu's items: "menu JSON"; "choose N" activates item N
 //   reload         reloads the main page
 //   move X Y W H   moves and resizes the main window
-//   screenshot F   saves the screen as PNG file F: "saved F"
+//   screenshot F   saves the main page as PNG file F: "saved F"
 //   save-to DIR    downloads go to DIR without a dialog
 //   close          asks the main window to close, as the desktop does
 #include <gtk/gtk.h>
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,14 @@ void evaluated(GObject* view, GAsyncResult* result, gpointer) {
   say(std::string("result ") + (json ? json : "null"));
   g_free(json);
   g_object_unref(value);
+}
+
+void snapshot_taken(GObject* view, GAsyncResult* result, gpointer file_pointer) {
+  std::unique_ptr<std::string> file(static_cast<std::string*>(file_pointer));
+  cairo_surface_t* shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  bool saved = shot != nullptr && cairo_surface_write_to_png(shot, file->c_str()) == CAIRO_STATUS_SUCCESS;
+  if (shot) cairo_surface_destroy(shot);
+  say(saved ? "saved " + *file : "error screenshot");
 }
 
 GList* menu_entries() {
@@ -105,11 +114,9 @@ void command(const std::string& line) {
   } else if (name == "reload") {
     webkit_web_view_reload(view);
   } else if (name == "screenshot") {
-    GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
-    bool saved = shot != nullptr && gdk_pixbuf_save(shot, argument.c_str(), "png", nullptr, nullptr);
-    if (shot) g_object_unref(shot);
-    say(saved ? "saved " + argument : "error screenshot");
+    // The web view's own snapshot: a capture of the X screen can lag behind its frames.
+    webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 snapshot_taken, new std::string(argument));
   } else if (name == "save-to") {
     probed->choose_downloads_with([argument](const std::string& suggested) {
       return std::optional<std::string>(argument + "/" + suggested);

@@ -396,6 +396,18 @@ std::unique_ptr<GtkPlatform> GtkPlatform::open(GtkSettings settings) {
   }
   state->context = data ? webkit_web_context_new_with_website_data_manager(data) : webkit_web_context_new();
   if (data) g_object_unref(data);
+  // The page follows the desktop's interface language (navigator.language).
+  std::vector<std::string> languages;
+  for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
+    std::string tag(*name);
+    if (tag == "C" || tag == "POSIX" || tag.find_first_of(".@") != std::string::npos) continue;
+    std::replace(tag.begin(), tag.end(), '_', '-');
+    languages.push_back(tag);
+  }
+  std::vector<const char*> tags;
+  for (const std::string& tag : languages) tags.push_back(tag.c_str());
+  tags.push_back(nullptr);
+  if (!languages.empty()) webkit_web_context_set_preferred_languages(state->context, tags.data());
   webkit_web_context_register_uri_scheme(
       state->context, std::string(page_scheme).c_str(),
       [](WebKitURISchemeRequest* request, gpointer self) { static_cast<State*>(self)->serve(request); },
