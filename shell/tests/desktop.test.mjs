@@ -200,7 +200,8 @@ test('the desktop program', { skip: !PROBE || !existsSync(PROBE) ? 'the desktop 
       [{ text: 'Rechercher les mises à jour…', checked: false },
         { text: 'Rechercher automatiquement les mises à jour', checked: false }]);
     assert.deepEqual(await second.until(`${NAMES}.length === 2 && ${NAMES}`), ['picture.png', 'guide.md']);
-    await second.until(`${BUILT} || !document.querySelector('.pgw-alert, [role=alert]')?.hidden`);
+    // Built (in whichever language the page took), or the converter's own error.
+    await second.until(`document.querySelector('.pgw-state')?.textContent || !document.querySelector('.pgw-alert')?.hidden`);
     assert.equal(await second.eval('return 1 + 1;'), 2);
     await second.screenshot('binary');
     // The page follows the desktop's language (from its first reload on: WebKit applies the

@@ -23,11 +23,12 @@ constexpr std::string_view launch_prefix = "/.launch/";
 struct GFree {
   void operator()(void* p) const { g_free(p); }
 };
-using GString_ = std::unique_ptr<char, GFree>;
+// Text that GLib allocated.
+using GText = std::unique_ptr<char, GFree>;
 
 std::string file_name(const std::string& path) {
-  GString_ base(g_path_get_basename(path.c_str()));
-  GString_ utf8(g_filename_display_name(base.get()));
+  GText base(g_path_get_basename(path.c_str()));
+  GText utf8(g_filename_display_name(base.get()));
   return utf8.get();
 }
 
@@ -160,7 +161,6 @@ class GtkWindowImpl final : public Window {
     gtk_widget_set_tooltip_text(button, std::string(product_name).c_str());
     gtk_header_bar_pack_end(header_, button);
     gtk_widget_show(button);
-    menu_ = GTK_MENU(menu);
   }
 
   std::optional<std::string> post_launch_files(const std::vector<std::string>& paths) override {
@@ -182,8 +182,6 @@ class GtkWindowImpl final : public Window {
     return std::nullopt;
   }
 
-  // For the probe: the menu items as shown, and choosing one.
-  GtkMenu* menu() const { return menu_; }
 
  private:
   static double modified_ms(const std::string& path) {
@@ -287,7 +285,6 @@ class GtkWindowImpl final : public Window {
   GtkWindow* window_ = nullptr;
   GtkHeaderBar* header_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  GtkMenu* menu_ = nullptr;
   std::vector<MenuItem> menu_items_;
   std::function<void()> close_request_;
   std::optional<Placement> normal_;
@@ -295,7 +292,7 @@ class GtkWindowImpl final : public Window {
 };
 
 void GtkPlatform::State::serve(WebKitURISchemeRequest* request) {
-  GString_ path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
+  GText path(g_uri_unescape_string(webkit_uri_scheme_request_get_path(request), nullptr));
   std::string_view site_path = path ? std::string_view(path.get()) : std::string_view("/?");
   if (site_path.starts_with(launch_prefix)) {
     serve_launch_file(request, site_path.substr(launch_prefix.size()));
@@ -351,7 +348,7 @@ static std::optional<std::string> ask_where_to_save(const std::string& suggested
   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested.c_str());
   std::optional<std::string> chosen;
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    GString_ path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
+    GText path(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
     if (path) chosen = path.get();
   }
   g_object_unref(dialog);
@@ -362,7 +359,7 @@ static gboolean decide_destination(WebKitDownload* download, gchar* suggested, g
   auto* state = static_cast<GtkPlatform::State*>(state_pointer);
   std::string name = suggested ? suggested : "page.html";
   std::optional<std::string> path = state->choose_download ? state->choose_download(name) : ask_where_to_save(name);
-  GString_ uri(path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr);
+  GText uri(path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr);
   if (!uri) {
     webkit_download_cancel(download);
     return TRUE;
@@ -435,7 +432,7 @@ void GtkPlatform::configure(WebViewSetup setup) {
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer self) -> gboolean {
                      auto* state = static_cast<State*>(self);
-                     GString_ request(jsc_value_to_string(value));
+                     GText request(jsc_value_to_string(value));
                      std::string answer = state->command ? state->command(request.get()) : R"({"error":"no bridge"})";
                      JSCValue* result = jsc_value_new_string(jsc_value_get_context(value), answer.c_str());
                      webkit_script_message_reply_return_value(reply, result);
