@@ -298,7 +298,9 @@ void GtkPlatform::State::serve(WebKitURISchemeRequest* request) {
     serve_launch_file(request, site_path.substr(launch_prefix.size()));
     return;
   }
-  auto* response = new PageResponse(serve_page(site_path, settings.brotli_transfer));
+  // WebKitGTK does not decode a Content-Encoding of custom-scheme responses: the files go out
+  // decompressed.
+  auto* response = new PageResponse(serve_page(site_path, false));
   GBytes* bytes = g_bytes_new_with_free_func(response->body.data(), response->body.size(),
                                              [](gpointer p) { delete static_cast<PageResponse*>(p); }, response);
   gint64 length = static_cast<gint64>(response->body.size());

@@ -18,8 +18,6 @@ struct GtkSettings {
   // Where the web view keeps the page's storage; its own default when absent.
   std::optional<std::filesystem::path> data_folder;
   std::optional<std::filesystem::path> cache_folder;
-  // Serve the stored brotli bytes with Content-Encoding: br instead of decompressing them.
-  bool brotli_transfer = false;
 };
 
 class GtkPlatform final : public Platform {
