@@ -32,10 +32,19 @@ std::string flowchartSource(int n) {
   return layeredFlowchart(n, n / 2, 7);
 }
 
+// Fields of 1 to 16 bits: 1,000 of them end near bit 8,500.
+std::string packetSource(int n) {
+  std::string s = "packet\n  title Record\n";
+  for (int i = 0; i < n; ++i)
+    s += "  +" + std::to_string(1 + (i * 7) % 16) + ": \"Field " + std::to_string(i) + "\"\n";
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
     {"flowchart", "nodes", 1000, flowchartSource},
+    {"packet", "fields", 1000, packetSource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

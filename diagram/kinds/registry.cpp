@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kinds/flowchart/flowchart.h"
+#include "kinds/packet/packet.h"
 #include "kinds/pie/pie.h"
 #include "source/source.h"
 
@@ -25,7 +26,8 @@ const std::vector<Kind>& kinds() {
       {"journey", {"journey"}, "journey"},
       {"ishikawa", {"ishikawa-beta"}, "ishikawa"},
       {"quadrant", {"quadrantChart"}, "quadrantChart"},
-      {"packet", {"packet", "packet-beta"}, "packet"},
+      {"packet", {"packet", "packet-beta"}, "packet",
+       parseKind<packet::Ir, packet::parse, packet::size, packet::draw>},
       {"kanban", {"kanban"}, "kanban"},
       {"radar", {"radar-beta"}, "radar"},
       {"cynefin", {"cynefin-beta"}, "cynefin"},
