@@ -40,11 +40,27 @@ std::string packetSource(int n) {
   return s;
 }
 
+// Six columns; every fourth card has metadata (the byte limit allows no more).
+std::string kanbanSource(int n) {
+  const int columns = 6;
+  std::string s = "kanban\n";
+  for (int c = 0; c < columns; ++c) {
+    s += "  c" + std::to_string(c) + "[Column " + std::to_string(c) + "]\n";
+    for (int k = c; k < n - columns; k += columns) {
+      s += "    k" + std::to_string(k) + "[Task " + std::to_string(k) + "]";
+      if (k % 4 == 0) s += " @{ ticket: T-" + std::to_string(k) + ", priority: 'High' }";
+      s += "\n";
+    }
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
     {"flowchart", "nodes", 1000, flowchartSource},
     {"packet", "fields", 1000, packetSource},
+    {"kanban", "nodes", 1000, kanbanSource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

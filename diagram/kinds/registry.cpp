@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kinds/flowchart/flowchart.h"
+#include "kinds/kanban/kanban.h"
 #include "kinds/packet/packet.h"
 #include "kinds/pie/pie.h"
 #include "source/source.h"
@@ -28,7 +29,8 @@ const std::vector<Kind>& kinds() {
       {"quadrant", {"quadrantChart"}, "quadrantChart"},
       {"packet", {"packet", "packet-beta"}, "packet",
        parseKind<packet::Ir, packet::parse, packet::size, packet::draw>},
-      {"kanban", {"kanban"}, "kanban"},
+      {"kanban", {"kanban"}, "kanban",
+       parseKind<kanban::Ir, kanban::parse, kanban::size, kanban::draw>},
       {"radar", {"radar-beta"}, "radar"},
       {"cynefin", {"cynefin-beta"}, "cynefin"},
       {"treeView", {"treeView-beta"}, "treeView"},
