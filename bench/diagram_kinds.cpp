@@ -55,12 +55,25 @@ std::string kanbanSource(int n) {
   return s;
 }
 
+// A tree of fan-out 3; n nodes make n − 1 edges, so 501 meet the 500-edge limit.
+std::string mindmapSource(int n) {
+  std::string s = "mindmap\n  root((Centre))\n";
+  std::vector<int> depth = {0};
+  for (int i = 1; i < n; ++i) {
+    depth.push_back(depth[std::size_t((i - 1) / 3)] + 1);
+    s += std::string(std::size_t(2 + 2 * depth.back()), ' ') + "n" + std::to_string(i) + "[Idea " +
+         std::to_string(i) + "]\n";
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
     {"flowchart", "nodes", 1000, flowchartSource},
     {"packet", "fields", 1000, packetSource},
     {"kanban", "nodes", 1000, kanbanSource},
+    {"mindmap", "nodes", 501, mindmapSource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

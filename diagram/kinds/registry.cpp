@@ -4,6 +4,7 @@
 
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/kanban/kanban.h"
+#include "kinds/mindmap/mindmap.h"
 #include "kinds/packet/packet.h"
 #include "kinds/pie/pie.h"
 #include "source/source.h"
@@ -22,7 +23,8 @@ const std::vector<Kind>& kinds() {
       {"er", {"erDiagram"}, "er"},
       {"gantt", {"gantt"}, "gantt"},
       {"pie", {"pie"}, "pie", parseKind<pie::Ir, pie::parse, pie::size, pie::draw>},
-      {"mindmap", {"mindmap"}, "mindmap"},
+      {"mindmap", {"mindmap"}, "mindmap",
+       parseKind<mindmap::Ir, mindmap::parse, mindmap::size, mindmap::draw>},
       {"timeline", {"timeline"}, "timeline"},
       {"journey", {"journey"}, "journey"},
       {"ishikawa", {"ishikawa-beta"}, "ishikawa"},
