@@ -193,36 +193,26 @@ TEST(KanbanReadability, DrawingsReadCleanly) {
       board(500, 500, false),
   };
   for (const std::string& source : sources) {
-    for (const char* theme : {"default", "dark", "forest", "neutral", "base"}) {
-      if (source.size() > 20000 && theme != std::string_view("default")) continue;  // slow to check
-      RenderOptions options;
-      options.theme = theme;
-      const auto svg = drawnSvg(source, options);
-      ASSERT_TRUE(svg);
+    inEveryTheme(source, [](const XmlElement& svg) {
       Scene scene;
-      scene.drawing = viewBox(*svg);
-      const Point shift = translation(*svg->children.back());
+      scene.drawing = viewBox(svg);
+      const Point shift = translation(*svg.children.back());  // the heading band's
       std::map<const XmlElement*, std::string> names;
-      int n = 0;
-      for (const XmlElement* column : elementsWithClass(*svg, "kanban-column")) {
-        const std::string name = "column " + std::to_string(n++);
+      std::string error;
+      for (const XmlElement* column : elementsWithClass(svg, "kanban-column")) {
+        const std::string name = "column " + *column->attr("data-id");
         names[column] = name;
-        std::string error;
         scene.shapes.push_back({name, *shapeExtent(*column->children[0], shift, &error)});
         for (const auto& child : column->children) {
           if (!child->hasClass("kanban-card")) continue;
           names[child.get()] = *child->attr("data-id");
-          scene.shapes.push_back({names[child.get()], *shapeExtent(*child->children[0], shift, &error),
-                                  {name}});
+          scene.shapes.push_back(
+              {names[child.get()], *shapeExtent(*child->children[0], shift, &error), {name}});
         }
       }
-      for (TextBox& t : readTexts(*svg)) {
-        for (const XmlElement* e : t.path)
-          if (names.count(e)) t.in = names[e];
-        scene.texts.push_back(std::move(t));
-      }
-      EXPECT_EQ(problems(scene), std::vector<std::string>{}) << theme << "\n" << source.substr(0, 300);
-    }
+      addTexts(scene, svg, names);
+      EXPECT_EQ(problems(scene), std::vector<std::string>{});
+    });
   }
 }
 

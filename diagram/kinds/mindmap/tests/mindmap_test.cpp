@@ -192,39 +192,30 @@ TEST(MindmapReadability, DrawingsReadCleanly) {
       }(),
   };
   for (const std::string& source : sources) {
-    for (const char* theme : {"default", "dark", "forest", "neutral", "base"}) {
-      if (source.size() > 20000 && theme != std::string_view("default")) continue;  // slow to check
-      RenderOptions options;
-      options.theme = theme;
-      const auto svg = drawnSvg(source, options);
-      ASSERT_TRUE(svg);
+    const ParseResult<mindmap::Ir> parsed = mindmap::parse(source);
+    ASSERT_TRUE(parsed.ir);
+    inEveryTheme(source, [&](const XmlElement& svg) {
       Scene scene;
-      scene.drawing = viewBox(*svg);
+      scene.drawing = viewBox(svg);
       std::map<const XmlElement*, std::string> names;
-      for (const XmlElement* node : elementsWithClass(*svg, "mindmap-node")) {
+      const auto nodes = elementsWithClass(svg, "mindmap-node");
+      std::string error;
+      for (const XmlElement* node : nodes) {
         names[node] = *node->attr("data-id");
-        std::string error;
         scene.shapes.push_back({names[node], *shapeExtent(*node, {}, &error)});
       }
-      const auto nodes = elementsWithClass(*svg, "mindmap-node");
-      const ParseResult<mindmap::Ir> parsed = mindmap::parse(source);
-      ASSERT_TRUE(parsed.ir);
-      for (const XmlElement* link : elementsWithClass(*svg, "mindmap-link")) {
+      for (const XmlElement* link : elementsWithClass(svg, "mindmap-link")) {
         const std::size_t to = std::stoul(*link->attr("data-id"));
-        const PathReading path = readPath(*link->attr("d"));
         const std::size_t from = std::size_t(*parsed.ir->nodes.at(to).parent);
         Connector c{"link " + std::to_string(to), {}, *nodes.at(from)->attr("data-id"),
                     *nodes.at(to)->attr("data-id")};
-        for (const auto& line : path.lines) c.points.insert(c.points.end(), line.begin(), line.end());
+        for (const auto& line : readPath(*link->attr("d")).lines)
+          c.points.insert(c.points.end(), line.begin(), line.end());
         scene.connectors.push_back(std::move(c));
       }
-      for (TextBox& t : readTexts(*svg)) {
-        for (const XmlElement* e : t.path)
-          if (names.count(e)) t.in = names[e];
-        scene.texts.push_back(std::move(t));
-      }
-      EXPECT_EQ(problems(scene), std::vector<std::string>{}) << theme << "\n" << source.substr(0, 300);
-    }
+      addTexts(scene, svg, names);
+      EXPECT_EQ(problems(scene), std::vector<std::string>{});
+    });
   }
 }
 

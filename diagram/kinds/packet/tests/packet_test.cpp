@@ -215,30 +215,19 @@ TEST(PacketReadability, DrawingsReadCleanly) {
       "packet\n0-16383: \"everything\"",
   };
   for (const std::string& source : sources) {
-    for (const char* theme : {"default", "dark", "forest", "neutral", "base"}) {
-      if (source.size() > 20000 && theme != std::string_view("default")) continue;  // slow to check
-      RenderOptions options;
-      options.theme = theme;
-      const auto svg = drawnSvg(source, options);
-      ASSERT_TRUE(svg);
+    inEveryTheme(source, [](const XmlElement& svg) {
       Scene scene;
-      scene.drawing = viewBox(*svg);
-      int n = 0;
+      scene.drawing = viewBox(svg);
+      const Point shift = translation(*svg.children.back());  // the heading band's
       std::map<const XmlElement*, std::string> names;
-      for (const XmlElement* block : elementsWithClass(*svg, "packet-block")) {
-        names[block] = "block " + std::to_string(n++);
+      for (const XmlElement* block : elementsWithClass(svg, "packet-block")) {
+        names[block] = "block " + std::to_string(names.size());
         std::string error;
-        const auto box = shapeExtent(*block, translation(*svg->children.back()), &error);
-        ASSERT_TRUE(box);
-        scene.shapes.push_back({names[block], *box});
+        scene.shapes.push_back({names[block], *shapeExtent(*block, shift, &error)});
       }
-      for (TextBox& t : readTexts(*svg)) {
-        for (const XmlElement* e : t.path)
-          if (names.count(e)) t.in = names[e];
-        scene.texts.push_back(std::move(t));
-      }
-      EXPECT_EQ(problems(scene), std::vector<std::string>{}) << theme << "\n" << source;
-    }
+      addTexts(scene, svg, names);
+      EXPECT_EQ(problems(scene), std::vector<std::string>{});
+    });
   }
 }
 
