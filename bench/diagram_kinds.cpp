@@ -32,10 +32,48 @@ std::string flowchartSource(int n) {
   return layeredFlowchart(n, n / 2, 7);
 }
 
+// Fields of 1 to 16 bits: 1,000 of them end near bit 8,500.
+std::string packetSource(int n) {
+  std::string s = "packet\n  title Record\n";
+  for (int i = 0; i < n; ++i)
+    s += "  +" + std::to_string(1 + (i * 7) % 16) + ": \"Field " + std::to_string(i) + "\"\n";
+  return s;
+}
+
+// Six columns; every fourth card has metadata (the byte limit allows no more).
+std::string kanbanSource(int n) {
+  const int columns = 6;
+  std::string s = "kanban\n";
+  for (int c = 0; c < columns; ++c) {
+    s += "  c" + std::to_string(c) + "[Column " + std::to_string(c) + "]\n";
+    for (int k = c; k < n - columns; k += columns) {
+      s += "    k" + std::to_string(k) + "[Task " + std::to_string(k) + "]";
+      if (k % 4 == 0) s += " @{ ticket: T-" + std::to_string(k) + ", priority: 'High' }";
+      s += "\n";
+    }
+  }
+  return s;
+}
+
+// A tree of fan-out 3; n nodes make n − 1 edges, so 501 meet the 500-edge limit.
+std::string mindmapSource(int n) {
+  std::string s = "mindmap\n  root((Centre))\n";
+  std::vector<int> depth = {0};
+  for (int i = 1; i < n; ++i) {
+    depth.push_back(depth[std::size_t((i - 1) / 3)] + 1);
+    s += std::string(std::size_t(2 + 2 * depth.back()), ' ') + "n" + std::to_string(i) + "[Idea " +
+         std::to_string(i) + "]\n";
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
     {"flowchart", "nodes", 1000, flowchartSource},
+    {"packet", "fields", 1000, packetSource},
+    {"kanban", "nodes", 1000, kanbanSource},
+    {"mindmap", "nodes", 501, mindmapSource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

@@ -51,6 +51,8 @@ inline constexpr Code staticAnimation{"diagram/static-animation",
                                       "an animated edge is drawn still"};
 inline constexpr Code unclosedSubgraph{"diagram/unclosed-subgraph",
                                        "a group opened and never closed; it ends with the source"};
+inline constexpr Code ignoredLink{"diagram/ignored-link",
+                                  "a link address given for an element; it is drawn as text"};
 inline constexpr Code styleDropped{"diagram/style-dropped",
                                    "a style declaration that is refused as unsafe or invalid"};
 
@@ -63,6 +65,7 @@ inline constexpr Code all[] = {limit,           unknownType,     unsupportedFami
                                directive,       idPrefix,        measure,           theme,
                                syntax,          unknownReference, unknownShape,     attributeIgnored,
                                iconPlaceholder, imagePlaceholder, ignoredClick,     staticAnimation,
-                               unclosedSubgraph, styleDropped,   curve,             edgeDropped};
+                               unclosedSubgraph, styleDropped,   curve,             edgeDropped,
+                               ignoredLink};
 
 }  // namespace pw::diagram::codes

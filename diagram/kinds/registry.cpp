@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "kinds/flowchart/flowchart.h"
+#include "kinds/kanban/kanban.h"
+#include "kinds/mindmap/mindmap.h"
+#include "kinds/packet/packet.h"
 #include "kinds/pie/pie.h"
 #include "source/source.h"
 
@@ -20,13 +23,16 @@ const std::vector<Kind>& kinds() {
       {"er", {"erDiagram"}, "er"},
       {"gantt", {"gantt"}, "gantt"},
       {"pie", {"pie"}, "pie", parseKind<pie::Ir, pie::parse, pie::size, pie::draw>},
-      {"mindmap", {"mindmap"}, "mindmap"},
+      {"mindmap", {"mindmap"}, "mindmap",
+       parseKind<mindmap::Ir, mindmap::parse, mindmap::size, mindmap::draw>},
       {"timeline", {"timeline"}, "timeline"},
       {"journey", {"journey"}, "journey"},
       {"ishikawa", {"ishikawa-beta"}, "ishikawa"},
       {"quadrant", {"quadrantChart"}, "quadrantChart"},
-      {"packet", {"packet", "packet-beta"}, "packet"},
-      {"kanban", {"kanban"}, "kanban"},
+      {"packet", {"packet", "packet-beta"}, "packet",
+       parseKind<packet::Ir, packet::parse, packet::size, packet::draw>},
+      {"kanban", {"kanban"}, "kanban",
+       parseKind<kanban::Ir, kanban::parse, kanban::size, kanban::draw>},
       {"radar", {"radar-beta"}, "radar"},
       {"cynefin", {"cynefin-beta"}, "cynefin"},
       {"treeView", {"treeView-beta"}, "treeView"},

@@ -1,5 +1,8 @@
 #include "source/value.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pw::diagram {
 
 const Value* Value::find(std::string_view key) const {
@@ -19,6 +22,21 @@ Value& Value::set(std::string key, Value value) {
   Object& entries = asObject();
   entries.emplace_back(std::move(key), std::move(value));
   return entries.back().second;
+}
+
+double numberSetting(const Value& config, std::string_view section, std::string_view key,
+                     double fallback, double lo, double hi, bool whole) {
+  const Value* group = config.find(section);
+  const Value* v = group ? group->find(key) : nullptr;
+  if (!v || !v->isNumber() || !std::isfinite(v->asNumber())) return fallback;
+  const double n = whole ? std::floor(v->asNumber() + 0.5) : v->asNumber();
+  return std::clamp(n, lo, hi);
+}
+
+bool switchSetting(const Value& config, std::string_view section, std::string_view key) {
+  const Value* group = config.find(section);
+  const Value* v = group ? group->find(key) : nullptr;
+  return !(v && v->isBool() && !v->asBool());
 }
 
 }  // namespace pw::diagram

@@ -56,4 +56,12 @@ class Value {
   Data data_;
 };
 
+// A number setting `config[section][key]`: the fallback when absent or not a finite number,
+// else rounded to a whole number when `whole`, then clamped to [lo, hi].
+double numberSetting(const Value& config, std::string_view section, std::string_view key,
+                     double fallback, double lo, double hi, bool whole = true);
+
+// A setting that must be exactly `false` to switch off.
+bool switchSetting(const Value& config, std::string_view section, std::string_view key);
+
 }  // namespace pw::diagram

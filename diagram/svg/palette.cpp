@@ -1,6 +1,8 @@
 #include "svg/palette.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "diagnostics/codes.h"
 #include "text/codepoints.h"
@@ -197,6 +199,21 @@ Palette palette(std::string_view name, const Value& themeVariables, Diagnostics&
   }
   result.themeVariables = themeVariables.isObject() ? themeVariables : Value::object();
   return result;
+}
+
+double strokeWidthVariable(const Value* value, double fallback, double max) {
+  if (!value) return fallback;
+  double width = -1;
+  if (value->isNumber()) {
+    width = value->asNumber();
+  } else if (value->isString()) {
+    std::string_view s = trimSpace(value->asString());
+    if (s.ends_with("px")) s.remove_suffix(2);
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), width);
+    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) width = -1;
+  }
+  if (!std::isfinite(width) || width < 0) return fallback;
+  return std::min(width, max);
 }
 
 }  // namespace pw::diagram

@@ -72,4 +72,8 @@ struct Palette {
 // from `default`; an invalid variable warns "KEY: invalid colour" and is skipped.
 Palette palette(std::string_view name, const Value& themeVariables, Diagnostics& warnings);
 
+// A stroke width theme variable: a non-negative number, or such a number as text with an
+// optional `px`, at most `max`; the fallback for anything else (or no value).
+double strokeWidthVariable(const Value* value, double fallback, double max);
+
 }  // namespace pw::diagram

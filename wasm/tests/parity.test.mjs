@@ -80,17 +80,19 @@ test('page builds with every option, fragments, themes, the sanitiser and coded 
 });
 
 const diagramBlocks = (text) => [...text.matchAll(/^```mermaid\n([\s\S]*?)^```$/gm)].map((m) => m[1]);
-// The pie chart test's sources: its C++ string literals that open a pie chart.
-function pieSources() {
-  const cpp = readFileSync(join(ROOT, 'diagram/kinds/pie/tests/pie_test.cpp'), 'utf8');
+// A kind's test sources: the C++ string literals of its test that open a drawing of it.
+function kindSources(kind, header) {
+  const cpp = readFileSync(join(ROOT, `diagram/kinds/${kind}/tests/${kind}_test.cpp`), 'utf8');
   return [...cpp.matchAll(/"((?:[^"\\\n]|\\.)*)"/g)]
     .map((m) => { try { return JSON.parse(`"${m[1]}"`); } catch { return null; } })
-    .filter((s) => s !== null && /^\s*pie\b/.test(s));
+    .filter((s) => s !== null && header.test(s));
 }
 
 test('the diagram engine, the build request and the diagram pass', () => {
   const examplesText = readFileSync(join(ROOT, 'examples/diagrams.md'), 'utf8');
-  const sources = [...diagramBlocks(examplesText), ...pieSources(),
+  const sources = [...diagramBlocks(examplesText), ...kindSources('pie', /^\s*pie\b/),
+    ...kindSources('packet', /^\s*packet/), ...kindSources('kanban', /^\s*kanban/),
+    ...kindSources('mindmap', /^(---[\s\S]*---\n)?mindmap\n/),
     'flowchart TD\n  A[Start] --> B{Choice}\n  B -. no .-> A\n', 'graph LR; a-->b; b-->c', 'sequenceDiagram\nA->>B: hi', 'nonsense', ''];
   assert.ok(sources.length > 10, 'diagram sources found');
   const calls = [];

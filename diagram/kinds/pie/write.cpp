@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -57,23 +56,6 @@ void appendArc(std::string& out, double r, int large, int sweep) {
   out += ' ';
   out += char('0' + sweep);
   out += ' ';
-}
-
-// The outline's width: pieOuterStrokeWidth as a number, optionally in px, up to 20; else 2.
-double outlineWidth(const Value& themeVariables) {
-  const Value* v = themeVariables.find("pieOuterStrokeWidth");
-  if (!v) return 2;
-  double width = -1;
-  if (v->isNumber()) {
-    width = v->asNumber();
-  } else if (v->isString()) {
-    std::string_view s = trimSpace(v->asString());
-    if (s.ends_with("px")) s.remove_suffix(2);
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), width);
-    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) width = -1;
-  }
-  if (!std::isfinite(width) || width < 0) return 2;
-  return std::min(width, 20.0);
 }
 
 }  // namespace
@@ -168,7 +150,7 @@ std::string render(const Ir& /*ir*/, const Layout& layout, const DrawOptions& op
   out += R"(" fill="none" stroke=")";
   out += edge;
   out += R"(" stroke-width=")";
-  appendNum(out, outlineWidth(palette.themeVariables));
+  appendNum(out, strokeWidthVariable(palette.themeVariables.find("pieOuterStrokeWidth"), 2, 20));
   out += R"("/>)";
 
   const std::string edgeText = R"( fill=")" + esc(palette.edgeText) + '"';
