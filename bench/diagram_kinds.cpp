@@ -32,10 +32,22 @@ std::string flowchartSource(int n) {
   return layeredFlowchart(n, n / 2, 7);
 }
 
+// Points scattered over the plot, many of them crowding each other's labels.
+std::string quadrantSource(int n) {
+  std::string s = "quadrantChart\n  title Campaigns\n  x-axis Low Reach --> High Reach\n"
+                  "  y-axis Low Engagement --> High Engagement\n  quadrant-1 Expand\n";
+  for (int i = 0; i < n; ++i) {
+    s += "  Point " + std::to_string(i) + ": [0." + std::to_string(100 + (i * 37) % 900) +
+         ", 0." + std::to_string(100 + (i * 91) % 900) + "]\n";
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
     {"flowchart", "nodes", 1000, flowchartSource},
+    {"quadrant", "points", 1000, quadrantSource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

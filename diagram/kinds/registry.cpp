@@ -4,6 +4,7 @@
 
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/pie/pie.h"
+#include "kinds/quadrant/quadrant.h"
 #include "source/source.h"
 
 namespace pw::diagram {
@@ -24,7 +25,8 @@ const std::vector<Kind>& kinds() {
       {"timeline", {"timeline"}, "timeline"},
       {"journey", {"journey"}, "journey"},
       {"ishikawa", {"ishikawa-beta"}, "ishikawa"},
-      {"quadrant", {"quadrantChart"}, "quadrantChart"},
+      {"quadrant", {"quadrantChart"}, "quadrantChart",
+       parseKind<quadrant::Ir, quadrant::parse, quadrant::size, quadrant::draw>},
       {"packet", {"packet", "packet-beta"}, "packet"},
       {"kanban", {"kanban"}, "kanban"},
       {"radar", {"radar-beta"}, "radar"},
