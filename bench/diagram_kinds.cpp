@@ -43,11 +43,27 @@ std::string quadrantSource(int n) {
   return s;
 }
 
+// Sections of twenty leaves under regions of five sections: three levels deep, n nodes.
+std::string treemapSource(int n) {
+  std::string s = "treemap\n";
+  for (int i = 0; i < n; ++i) {
+    if (i % 106 == 0) {
+      s += "\"Region " + std::to_string(i) + "\"\n";
+    } else if (i % 106 % 21 == 1) {
+      s += "  \"Section " + std::to_string(i) + "\"\n";
+    } else {
+      s += "    \"Leaf " + std::to_string(i) + "\": " + std::to_string(1 + (i * 37) % 500) + "\n";
+    }
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
     {"flowchart", "nodes", 1000, flowchartSource},
     {"quadrant", "points", 1000, quadrantSource},
+    {"treemap", "nodes", 1000, treemapSource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

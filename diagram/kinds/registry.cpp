@@ -5,6 +5,7 @@
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/pie/pie.h"
 #include "kinds/quadrant/quadrant.h"
+#include "kinds/treemap/treemap.h"
 #include "source/source.h"
 
 namespace pw::diagram {
@@ -33,7 +34,8 @@ const std::vector<Kind>& kinds() {
       {"cynefin", {"cynefin-beta"}, "cynefin"},
       {"treeView", {"treeView-beta"}, "treeView"},
       {"xychart", {"xychart", "xychart-beta"}, "xychart"},
-      {"treemap", {"treemap", "treemap-beta"}, "treemap"},
+      {"treemap", {"treemap", "treemap-beta"}, "treemap",
+       parseKind<treemap::Ir, treemap::parse, treemap::size, treemap::draw>},
       {"sankey", {"sankey", "sankey-beta"}, "sankey"},
       {"venn", {"venn-beta"}, "venn"},
       {"requirement", {"requirementDiagram", "requirement"}, "requirement"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
+#include "svg/style_decl.h"
 #include "text/text.h"
 
 namespace pw::diagram::common {
@@ -111,5 +112,12 @@ Label readLabel(std::string_view text, Entities set = Entities::Extended);
 // `#` and 3, 4, 6 or 8 hex digits; rgb()/rgba()/hsl()/hsla(); a CSS colour name or
 // `transparent` (any case).
 bool isColour(std::string_view text);
+
+// ---- Styles ----
+
+// "fill:#f00, stroke:rgb(1,2,3)" → {fill, #f00}, {stroke, rgb(1,2,3)}: split at commas outside
+// parentheses, property names lower-cased, one trailing `;` dropped; pieces without a property
+// or a value are dropped.
+StyleDecls styles(std::string_view text);
 
 }  // namespace pw::diagram::common
