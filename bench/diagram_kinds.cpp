@@ -1,5 +1,6 @@
 #include "diagram_kinds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -58,12 +59,27 @@ std::string treemapSource(int n) {
   return s;
 }
 
+// n links between neighbouring columns of five, two from each node.
+std::string sankeySource(int n) {
+  const int perColumn = std::max(1, n / 8);
+  std::string s = "sankey\n";
+  for (int i = 0; i < n; ++i) {
+    const int column = i / (2 * perColumn), j = i / 2 % perColumn;
+    const int to = (j + i % 2) % perColumn;
+    s += "N" + std::to_string(column) + "-" + std::to_string(j) + ",N" +
+         std::to_string(column + 1) + "-" + std::to_string(to) + "," +
+         std::to_string(1 + (i * 37) % 50) + "\n";
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
     {"flowchart", "nodes", 1000, flowchartSource},
     {"quadrant", "points", 1000, quadrantSource},
     {"treemap", "nodes", 1000, treemapSource},
+    {"sankey", "links", 500, sankeySource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

@@ -5,6 +5,7 @@
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/pie/pie.h"
 #include "kinds/quadrant/quadrant.h"
+#include "kinds/sankey/sankey.h"
 #include "kinds/treemap/treemap.h"
 #include "source/source.h"
 
@@ -36,7 +37,8 @@ const std::vector<Kind>& kinds() {
       {"xychart", {"xychart", "xychart-beta"}, "xychart"},
       {"treemap", {"treemap", "treemap-beta"}, "treemap",
        parseKind<treemap::Ir, treemap::parse, treemap::size, treemap::draw>},
-      {"sankey", {"sankey", "sankey-beta"}, "sankey"},
+      {"sankey", {"sankey", "sankey-beta"}, "sankey",
+       parseKind<sankey::Ir, sankey::parse, sankey::size, sankey::draw>},
       {"venn", {"venn-beta"}, "venn"},
       {"requirement", {"requirementDiagram", "requirement"}, "requirement"},
       {"eventmodeling", {"eventmodeling"}, "event model"},
