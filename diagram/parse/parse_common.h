@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +113,11 @@ Label readLabel(std::string_view text, Entities set = Entities::Extended);
 // `#` and 3, 4, 6 or 8 hex digits; rgb()/rgba()/hsl()/hsla(); a CSS colour name or
 // `transparent` (any case).
 bool isColour(std::string_view text);
+
+// Whether the header word (one trailing `:` removed, as the kind lookup reads it) is one of
+// `words`; if not, appends diagram/syntax "missing NAME header" at the header.
+bool expectHeader(const Split& split, std::initializer_list<std::string_view> words,
+                  std::string_view name, Diagnostics& warnings);
 
 // ---- Styles ----
 

@@ -255,14 +255,7 @@ std::optional<Label> label(std::string_view text) {
 ParseResult<Ir> parse(std::string_view body, const ParseOptions& options) {
   ParseResult<Ir> out;
   const common::Split split = common::statements(body);
-  std::string_view word = split.header ? split.header->text : std::string_view();
-  if (word.ends_with(':')) word.remove_suffix(1);
-  if (word != "quadrantChart") {
-    out.warnings.push_back(Diagnostic{codes::syntax, split.header ? split.header->line : 0,
-                                      split.header ? split.header->column : 0,
-                                      "missing quadrantChart header"});
-    return out;
-  }
+  if (!common::expectHeader(split, {"quadrantChart"}, "quadrantChart", out.warnings)) return out;
   out.ir.emplace();
   out.ir->title = options.title;
   out.ir->config = options.config;

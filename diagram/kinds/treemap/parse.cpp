@@ -95,14 +95,7 @@ std::optional<NodeText> nodeText(std::string_view text) {
 ParseResult<Ir> parse(std::string_view body, const ParseOptions& options) {
   ParseResult<Ir> out;
   const common::Split split = common::statements(body);
-  std::string_view word = split.header ? split.header->text : std::string_view();
-  if (word.ends_with(':')) word.remove_suffix(1);
-  if (word != "treemap" && word != "treemap-beta") {
-    out.warnings.push_back(Diagnostic{codes::syntax, split.header ? split.header->line : 0,
-                                      split.header ? split.header->column : 0,
-                                      "missing treemap header"});
-    return out;
-  }
+  if (!common::expectHeader(split, {"treemap", "treemap-beta"}, "treemap", out.warnings)) return out;
   out.ir.emplace();
   Ir& ir = *out.ir;
   ir.title = options.title;

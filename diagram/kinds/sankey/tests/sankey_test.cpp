@@ -200,7 +200,52 @@ TEST(SankeyReadability, DrawingsReadCleanly) {
     }
     return s;
   };
-  const std::string sources[] = {flows(2, 1), flows(3, 4), flows(5, 6), flows(5, 60),
+  // Thirty nodes in five columns: energy from sources to end uses.
+  const std::string energy =
+    "sankey\n"
+    "Coal,Coal plants,40\n"
+    "Natural gas,Gas plants,60\n"
+    "Crude oil,Refineries,90\n"
+    "Uranium,Nuclear plants,30\n"
+    "Wind,Wind farms,25\n"
+    "Sunlight,Solar farms,15\n"
+    "Coal plants,Electricity grid,30\n"
+    "Coal plants,Heat network,10\n"
+    "Gas plants,Electricity grid,25\n"
+    "Gas plants,Gas grid,35\n"
+    "Refineries,Petrol,40\n"
+    "Refineries,Diesel,35\n"
+    "Refineries,Jet fuel,15\n"
+    "Nuclear plants,Electricity grid,30\n"
+    "Wind farms,Electricity grid,25\n"
+    "Solar farms,Electricity grid,15\n"
+    "Electricity grid,Homes,45\n"
+    "Electricity grid,Offices,30\n"
+    "Electricity grid,Factories,40\n"
+    "Electricity grid,Rail,10\n"
+    "Gas grid,Homes,20\n"
+    "Gas grid,Factories,15\n"
+    "Petrol,Road transport,40\n"
+    "Diesel,Road transport,25\n"
+    "Diesel,Rail,10\n"
+    "Heat network,Homes,6\n"
+    "Heat network,Offices,4\n"
+    "Jet fuel,Aviation,15\n"
+    "Homes,Heating,40\n"
+    "Homes,Lighting,10\n"
+    "Homes,Appliances,21\n"
+    "Offices,Heating,14\n"
+    "Offices,Lighting,12\n"
+    "Offices,Appliances,8\n"
+    "Factories,Machines,45\n"
+    "Factories,Heating,10\n"
+    "Road transport,Travel,45\n"
+    "Road transport,Freight,20\n"
+    "Aviation,Travel,12\n"
+    "Aviation,Freight,3\n"
+    "Rail,Travel,12\n"
+    "Rail,Freight,8\n";
+  const std::string sources[] = {flows(2, 1), flows(3, 4), flows(5, 6), flows(5, 60), energy,
                                  "---\ntitle: Only one link\n---\nsankey\nSource,Sink,0\n"};
   for (const std::string& source : sources) {
     for (const char* theme : {"default", "dark", "forest", "neutral", "base"}) {
