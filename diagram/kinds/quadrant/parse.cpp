@@ -130,6 +130,20 @@ class Parser {
     syntax(text);
   }
 
+  // Class styles fill what a point leaves unset; a class is read once all are defined.
+  void finish() {
+    for (Point& p : out_.ir->points) {
+      if (!p.className) continue;
+      const auto found = classes_.find(*p.className);
+      if (found == classes_.end()) continue;
+      const PointStyle& c = found->second;
+      if (!p.style.color) p.style.color = c.color;
+      if (!p.style.radius) p.style.radius = c.radius;
+      if (!p.style.strokeColor) p.style.strokeColor = c.strokeColor;
+      if (!p.style.strokeWidth) p.style.strokeWidth = c.strokeWidth;
+    }
+  }
+
  private:
   void syntax(std::string_view detail) {
     common::report(out_.warnings, where_, codes::syntax, offset_, detail);
@@ -208,21 +222,6 @@ class Parser {
     point.line = place.line;
     point.column = place.column;
     ir.points.push_back(std::move(point));
-  }
-
- public:
-  // Class styles fill what a point leaves unset; a class is read once all are defined.
-  void finish() {
-    for (Point& p : out_.ir->points) {
-      if (!p.className) continue;
-      const auto found = classes_.find(*p.className);
-      if (found == classes_.end()) continue;
-      const PointStyle& c = found->second;
-      if (!p.style.color) p.style.color = c.color;
-      if (!p.style.radius) p.style.radius = c.radius;
-      if (!p.style.strokeColor) p.style.strokeColor = c.strokeColor;
-      if (!p.style.strokeWidth) p.style.strokeWidth = c.strokeWidth;
-    }
   }
 
  private:

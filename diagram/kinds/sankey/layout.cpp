@@ -61,6 +61,12 @@ class Relaxer {
 
   // Each link's offset within its source's outgoing and its target's incoming links.
   void offsets() {
+    for (std::size_t n = 0; n < ir_.nodes.size(); ++n) offsetsAt(int(n));
+  }
+
+  // The offsets of the links at one node: outgoing ordered by their targets' centres,
+  // incoming by their sources'.
+  void offsetsAt(int node) {
     auto order = [&](std::vector<int>& links, bool bySource) {
       std::sort(links.begin(), links.end(), [&](int a, int b) {
         const Link& la = ir_.links[std::size_t(a)];
@@ -72,14 +78,14 @@ class Relaxer {
         return a < b;
       });
     };
-    for (std::size_t n = 0; n < ir_.nodes.size(); ++n) {
-      order(outgoing_[n], false);
-      order(incoming_[n], true);
-      double at = 0;
-      for (int l : outgoing_[n]) outOffset_[std::size_t(l)] = at, at += ir_.links[std::size_t(l)].value * ky_;
-      at = 0;
-      for (int l : incoming_[n]) inOffset_[std::size_t(l)] = at, at += ir_.links[std::size_t(l)].value * ky_;
-    }
+    std::vector<int>& out = outgoing_[std::size_t(node)];
+    std::vector<int>& in = incoming_[std::size_t(node)];
+    order(out, false);
+    order(in, true);
+    double at = 0;
+    for (int l : out) outOffset_[std::size_t(l)] = at, at += ir_.links[std::size_t(l)].value * ky_;
+    at = 0;
+    for (int l : in) inOffset_[std::size_t(l)] = at, at += ir_.links[std::size_t(l)].value * ky_;
   }
 
   double outOffset(int link) const { return outOffset_[std::size_t(link)]; }
@@ -87,7 +93,14 @@ class Relaxer {
 
  private:
   void relax(const std::vector<int>& column, double alpha, bool towardsTargets) {
-    offsets();
+    // Only the offsets this column reads: at its nodes and at the other ends of their links.
+    for (int n : column) {
+      offsetsAt(n);
+      for (int li : towardsTargets ? outgoing_[std::size_t(n)] : incoming_[std::size_t(n)]) {
+        const Link& l = ir_.links[std::size_t(li)];
+        offsetsAt(towardsTargets ? l.target : l.source);
+      }
+    }
     for (int n : column) {
       const std::vector<int>& links = towardsTargets ? outgoing_[std::size_t(n)] : incoming_[std::size_t(n)];
       double weighted = 0, weight = 0;

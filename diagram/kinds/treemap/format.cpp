@@ -47,7 +47,7 @@ std::optional<Spec> read(std::string_view p) {
 }
 
 std::string printed(const char* format, int precision, double v) {
-  char buffer[400];
+  char buffer[512];  // the largest double in full, a point and 100 decimals
   std::snprintf(buffer, sizeof buffer, format, precision, v);
   return buffer;
 }
