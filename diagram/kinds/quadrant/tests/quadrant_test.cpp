@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagram.h"
+#include "testing/fixtures.h"
 #include "testing/print.h"
 #include "testing/readability.h"
 #include "testing/xml_check.h"
@@ -20,16 +21,10 @@ using namespace pw::diagram;
 using test_support::parseXml;
 using test_support::XmlElement;
 
-const MeasureFn kTenPerByte = [](std::string_view text, const Font&) {
-  return 10.0 * double(text.size());
-};
+const MeasureFn& kTenPerByte = test_support::tenPerByte();
 
 Value sectionConfig(std::vector<std::pair<std::string, Value>> entries) {
-  Value section = Value::object();
-  for (auto& [k, v] : entries) section.set(k, std::move(v));
-  Value config = Value::object();
-  config.set("quadrantChart", std::move(section));
-  return config;
+  return test_support::sectionConfig("quadrantChart", std::move(entries));
 }
 
 quadrant::Layout layoutOf(std::string_view body, const Value& config = Value::object()) {

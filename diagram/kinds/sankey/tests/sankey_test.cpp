@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagram.h"
+#include "testing/fixtures.h"
 #include "testing/print.h"
 #include "testing/readability.h"
 #include "testing/xml_check.h"
@@ -18,16 +19,10 @@ using namespace pw::diagram;
 using test_support::parseXml;
 using test_support::XmlElement;
 
-const MeasureFn kTenPerByte = [](std::string_view text, const Font&) {
-  return 10.0 * double(text.size());
-};
+const MeasureFn& kTenPerByte = test_support::tenPerByte();
 
-Value sankeyConfig(std::string_view key, Value value) {
-  Value section = Value::object();
-  section.set(std::string(key), std::move(value));
-  Value config = Value::object();
-  config.set("sankey", std::move(section));
-  return config;
+Value sankeyConfig(std::string key, Value value) {
+  return test_support::sectionConfig("sankey", {{std::move(key), std::move(value)}});
 }
 
 sankey::Layout layoutOf(std::string_view body, const Value& config = Value::object()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "diagram.h"
+#include "testing/fixtures.h"
 #include "testing/print.h"
 #include "testing/readability.h"
 #include "testing/xml_check.h"
@@ -19,9 +20,7 @@ using namespace pw::diagram;
 using test_support::parseXml;
 using test_support::XmlElement;
 
-const MeasureFn kTenPerByte = [](std::string_view text, const Font&) {
-  return 10.0 * double(text.size());
-};
+const MeasureFn& kTenPerByte = test_support::tenPerByte();
 
 treemap::Layout layoutOf(const treemap::Ir& ir, const Value& config = Value::object()) {
   return treemap::layout(ir, treemap::LayoutOptions{kTenPerByte, 14, config});
@@ -181,10 +180,7 @@ TEST(TreemapLayout, SectionsLeavesAndBranches) {
   const treemap::Ir small = parsed(
       "treemap\n\"A section with a very long name indeed that cannot fit\"\n  \"Big\": 100000\n"
       "  \"Tiny leaf with a name\": 1\n");
-  Value section2 = Value::object();
-  section2.set("nodeWidth", Value::number(30));
-  Value config = Value::object();
-  config.set("treemap", std::move(section2));
+  const Value config = test_support::sectionConfig("treemap", {{"nodeWidth", Value::number(30)}});
   const treemap::Layout s = layoutOf(small, config);
   const treemap::NodeLayout* head = placed(s, 0);
   ASSERT_TRUE(head->label);
