@@ -1,5 +1,6 @@
 #include "diagram_kinds.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -67,6 +68,46 @@ std::string mindmapSource(int n) {
   return s;
 }
 
+// Points scattered over the plot, many of them crowding each other's labels.
+std::string quadrantSource(int n) {
+  std::string s = "quadrantChart\n  title Campaigns\n  x-axis Low Reach --> High Reach\n"
+                  "  y-axis Low Engagement --> High Engagement\n  quadrant-1 Expand\n";
+  for (int i = 0; i < n; ++i) {
+    s += "  Point " + std::to_string(i) + ": [0." + std::to_string(100 + (i * 37) % 900) +
+         ", 0." + std::to_string(100 + (i * 91) % 900) + "]\n";
+  }
+  return s;
+}
+
+// Sections of twenty leaves under regions of five sections: three levels deep, n nodes.
+std::string treemapSource(int n) {
+  std::string s = "treemap\n";
+  for (int i = 0; i < n; ++i) {
+    if (i % 106 == 0) {
+      s += "\"Region " + std::to_string(i) + "\"\n";
+    } else if (i % 106 % 21 == 1) {
+      s += "  \"Section " + std::to_string(i) + "\"\n";
+    } else {
+      s += "    \"Leaf " + std::to_string(i) + "\": " + std::to_string(1 + (i * 37) % 500) + "\n";
+    }
+  }
+  return s;
+}
+
+// n links between neighbouring columns of five, two from each node.
+std::string sankeySource(int n) {
+  const int perColumn = std::max(1, n / 8);
+  std::string s = "sankey\n";
+  for (int i = 0; i < n; ++i) {
+    const int column = i / (2 * perColumn), j = i / 2 % perColumn;
+    const int to = (j + i % 2) % perColumn;
+    s += "N" + std::to_string(column) + "-" + std::to_string(j) + ",N" +
+         std::to_string(column + 1) + "-" + std::to_string(to) + "," +
+         std::to_string(1 + (i * 37) % 50) + "\n";
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
@@ -74,6 +115,9 @@ const KindInput kKinds[] = {
     {"packet", "fields", 1000, packetSource},
     {"kanban", "nodes", 1000, kanbanSource},
     {"mindmap", "nodes", 501, mindmapSource},
+    {"quadrant", "points", 1000, quadrantSource},
+    {"treemap", "nodes", 1000, treemapSource},
+    {"sankey", "links", 500, sankeySource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

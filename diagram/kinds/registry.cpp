@@ -7,6 +7,9 @@
 #include "kinds/mindmap/mindmap.h"
 #include "kinds/packet/packet.h"
 #include "kinds/pie/pie.h"
+#include "kinds/quadrant/quadrant.h"
+#include "kinds/sankey/sankey.h"
+#include "kinds/treemap/treemap.h"
 #include "source/source.h"
 
 namespace pw::diagram {
@@ -28,7 +31,8 @@ const std::vector<Kind>& kinds() {
       {"timeline", {"timeline"}, "timeline"},
       {"journey", {"journey"}, "journey"},
       {"ishikawa", {"ishikawa-beta"}, "ishikawa"},
-      {"quadrant", {"quadrantChart"}, "quadrantChart"},
+      {"quadrant", {"quadrantChart"}, "quadrantChart",
+       parseKind<quadrant::Ir, quadrant::parse, quadrant::size, quadrant::draw>},
       {"packet", {"packet", "packet-beta"}, "packet",
        parseKind<packet::Ir, packet::parse, packet::size, packet::draw>},
       {"kanban", {"kanban"}, "kanban",
@@ -37,8 +41,10 @@ const std::vector<Kind>& kinds() {
       {"cynefin", {"cynefin-beta"}, "cynefin"},
       {"treeView", {"treeView-beta"}, "treeView"},
       {"xychart", {"xychart", "xychart-beta"}, "xychart"},
-      {"treemap", {"treemap", "treemap-beta"}, "treemap"},
-      {"sankey", {"sankey", "sankey-beta"}, "sankey"},
+      {"treemap", {"treemap", "treemap-beta"}, "treemap",
+       parseKind<treemap::Ir, treemap::parse, treemap::size, treemap::draw>},
+      {"sankey", {"sankey", "sankey-beta"}, "sankey",
+       parseKind<sankey::Ir, sankey::parse, sankey::size, sankey::draw>},
       {"venn", {"venn-beta"}, "venn"},
       {"requirement", {"requirementDiagram", "requirement"}, "requirement"},
       {"eventmodeling", {"eventmodeling"}, "event model"},

@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 
+#include "diagnostics/codes.h"
 #include "text/codepoints.h"
 
 namespace pw::diagram::common {
@@ -511,6 +512,19 @@ bool isColour(std::string_view text) {
     });
   }
   return lower == "transparent" || std::ranges::binary_search(kColourNames, lower);
+}
+
+bool expectHeader(const Split& split, std::initializer_list<std::string_view> words,
+                  std::string_view name, Diagnostics& warnings) {
+  std::string_view word = split.header ? split.header->text : std::string_view();
+  if (word.ends_with(':')) word.remove_suffix(1);
+  for (std::string_view w : words) {
+    if (word == w) return true;
+  }
+  warnings.push_back(Diagnostic{codes::syntax, split.header ? split.header->line : 0,
+                                split.header ? split.header->column : 0,
+                                "missing " + std::string(name) + " header"});
+  return false;
 }
 
 }  // namespace pw::diagram::common

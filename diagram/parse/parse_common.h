@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
+#include "svg/style_decl.h"
 #include "text/text.h"
 
 namespace pw::diagram::common {
@@ -111,5 +113,17 @@ Label readLabel(std::string_view text, Entities set = Entities::Extended);
 // `#` and 3, 4, 6 or 8 hex digits; rgb()/rgba()/hsl()/hsla(); a CSS colour name or
 // `transparent` (any case).
 bool isColour(std::string_view text);
+
+// Whether the header word (one trailing `:` removed, as the kind lookup reads it) is one of
+// `words`; if not, appends diagram/syntax "missing NAME header" at the header.
+bool expectHeader(const Split& split, std::initializer_list<std::string_view> words,
+                  std::string_view name, Diagnostics& warnings);
+
+// ---- Styles ----
+
+// "fill:#f00, stroke:rgb(1,2,3)" → {fill, #f00}, {stroke, rgb(1,2,3)}: split at commas outside
+// parentheses, property names lower-cased, one trailing `;` dropped; pieces without a property
+// or a value are dropped.
+StyleDecls styles(std::string_view text);
 
 }  // namespace pw::diagram::common

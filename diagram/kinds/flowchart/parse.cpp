@@ -237,7 +237,7 @@ void Parser::statement(std::string_view s) {
   if (auto rest = keyword(s, "classDef")) {
     const auto [names, decls] = firstWord(*rest);
     if (!decls.empty()) {
-      const StyleDecls list = styles(decls);
+      const StyleDecls list = common::styles(decls);
       for (const std::string_view n : commaList(names)) {
         auto& target = ir_.classDefs[std::string(n)];
         target.insert(target.end(), list.begin(), list.end());
@@ -255,7 +255,7 @@ void Parser::statement(std::string_view s) {
   if (auto rest = keyword(s, "style")) {
     const auto [id, decls] = firstWord(*rest);
     if (!decls.empty()) {
-      styles_.push_back({id, styles(decls), offset});
+      styles_.push_back({id, common::styles(decls), offset});
       return;
     }
   }
@@ -267,7 +267,7 @@ void Parser::statement(std::string_view s) {
       curve = name;
       more = decls;
     }
-    linkStyles_.push_back({targets, curve, styles(more), offset});
+    linkStyles_.push_back({targets, curve, common::styles(more), offset});
     return;
   }
   if (keyword(s, "click")) {
@@ -710,33 +710,6 @@ ParseResult<Ir> parse(std::string_view body, const ParseOptions& options) {
 
 std::string decode(std::string_view text) {
   return common::decode(text, Entities::Flowchart);
-}
-
-StyleDecls styles(std::string_view text) {
-  StyleDecls out;
-  auto piece = [&](std::string_view p) {
-    const std::size_t colon = p.find(':', 1);
-    if (p.empty() || colon == npos) return;
-    const std::string_view prop = trimSpace(p.substr(0, colon));
-    std::string_view value = trimSpace(p.substr(colon + 1));
-    if (value.ends_with(';')) value = trimSpace(value.substr(0, value.size() - 1));
-    if (prop.empty() || value.empty()) return;
-    out.push_back({lowerAscii(prop), std::string(value)});
-  };
-  int depth = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '(') {
-      ++depth;
-    } else if (text[i] == ')') {
-      depth = std::max(0, depth - 1);
-    } else if (text[i] == ',' && depth == 0) {
-      piece(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  piece(text.substr(start));
-  return out;
 }
 
 }  // namespace pw::diagram::flowchart

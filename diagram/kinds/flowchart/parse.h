@@ -31,8 +31,4 @@ LinkInfo linkInfo(std::string_view token);
 // Entity codes of flowchart labels (`#quot;`, `#35;`) replaced by their characters.
 std::string decode(std::string_view text);
 
-// "fill:#f00, stroke:rgb(1,2,3)" → {fill, #f00}, {stroke, rgb(1,2,3)}; pieces without a
-// property or a value are dropped.
-StyleDecls styles(std::string_view text);
-
 }  // namespace pw::diagram::flowchart

@@ -156,6 +156,12 @@ TEST(ParseCommonText, Colours) {
   }
 }
 
+TEST(ParseCommonStyles, Declarations) {
+  EXPECT_EQ(styles("fill:#f00, stroke:rgb(1, 2, 3) ,Stroke-Width : 2px;"),
+            (StyleDecls{{"fill", "#f00"}, {"stroke", "rgb(1, 2, 3)"}, {"stroke-width", "2px"}}));
+  EXPECT_EQ(styles(":x,novalue,empty:,font-family:a:b"), (StyleDecls{{"font-family", "a:b"}}));
+}
+
 TEST(ParseCommonPlaces, LocatorAndReport) {
   const std::string text = "ab\n\xC3\xA9\xF0\x9F\x98\x80x\n";
   const Locator where(text);

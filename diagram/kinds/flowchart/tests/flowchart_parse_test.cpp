@@ -470,10 +470,7 @@ TEST(FlowchartParse, LinkInfo) {
   }
 }
 
-TEST(FlowchartParse, StylesAndDecode) {
-  EXPECT_EQ(styles("fill:#f00, stroke:rgb(1, 2, 3) ,Stroke-Width : 2px;"),
-            (StyleDecls{{"fill", "#f00"}, {"stroke", "rgb(1, 2, 3)"}, {"stroke-width", "2px"}}));
-  EXPECT_EQ(styles(":x,novalue,empty:,font-family:a:b"), (StyleDecls{{"font-family", "a:b"}}));
+TEST(FlowchartParse, Decode) {
   EXPECT_EQ(decode("#lt;b#gt; #amp; #35;#semi; #x41; #55296;"),
             "<b> & #"
             "#semi; #x41; #55296;");
