@@ -93,6 +93,8 @@ test('the diagram engine, the build request and the diagram pass', () => {
   const sources = [...diagramBlocks(examplesText), ...kindSources('pie', /^\s*pie\b/),
     ...kindSources('packet', /^\s*packet/), ...kindSources('kanban', /^\s*kanban/),
     ...kindSources('mindmap', /^(---[\s\S]*---\n)?mindmap\n/),
+    ...kindSources('quadrant', /^\s*quadrantChart/), ...kindSources('treemap', /^\s*treemap/),
+    ...kindSources('sankey', /^\s*sankey/),
     'flowchart TD\n  A[Start] --> B{Choice}\n  B -. no .-> A\n', 'graph LR; a-->b; b-->c', 'sequenceDiagram\nA->>B: hi', 'nonsense', ''];
   assert.ok(sources.length > 10, 'diagram sources found');
   const calls = [];
