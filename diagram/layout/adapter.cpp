@@ -17,18 +17,11 @@ bool overlaps(const Box& a, const Box& b) {
 
 }  // namespace
 
-double setting(const Value* section, std::string_view key, double fallback, double lo, double hi) {
-  if (!section || !section->isObject()) return fallback;
-  const Value* v = section->find(key);
-  if (!v || !v->isNumber() || !std::isfinite(v->asNumber())) return fallback;
-  return std::clamp(v->asNumber(), lo, hi);
-}
-
 graph::Spacing spacingOf(const Value* section) {
   graph::Spacing s;
-  s.nodeSep = setting(section, "nodeSpacing", 50, 0, 400);
-  s.rankSep = setting(section, "rankSpacing", 50, 0, 400);
-  s.margin = setting(section, "diagramPadding", 8, 0, 200);
+  s.nodeSep = clampedNumber(section, "nodeSpacing", 50, 0, 400);
+  s.rankSep = clampedNumber(section, "rankSpacing", 50, 0, 400);
+  s.margin = clampedNumber(section, "diagramPadding", 8, 0, 200);
   return s;
 }
 

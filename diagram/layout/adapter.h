@@ -12,10 +12,6 @@
 
 namespace pw::diagram::layout::adapter {
 
-// The number `key` of a configuration section, clamped to lo–hi; `fallback` when the section
-// has no finite number there.
-double setting(const Value* section, std::string_view key, double fallback, double lo, double hi);
-
 // nodeSpacing (50, 0–400), rankSpacing (50, 0–400) and diagramPadding (8, 0–200) of a kind's
 // configuration section; the other gaps at their defaults.
 graph::Spacing spacingOf(const Value* section);

@@ -24,13 +24,17 @@ Value& Value::set(std::string key, Value value) {
   return entries.back().second;
 }
 
-double numberSetting(const Value& config, std::string_view section, std::string_view key,
-                     double fallback, double lo, double hi, bool whole) {
-  const Value* group = config.find(section);
-  const Value* v = group ? group->find(key) : nullptr;
+double clampedNumber(const Value* section, std::string_view key, double fallback, double lo,
+                     double hi, bool whole) {
+  const Value* v = section ? section->find(key) : nullptr;
   if (!v || !v->isNumber() || !std::isfinite(v->asNumber())) return fallback;
   const double n = whole ? std::floor(v->asNumber() + 0.5) : v->asNumber();
   return std::clamp(n, lo, hi);
+}
+
+double numberSetting(const Value& config, std::string_view section, std::string_view key,
+                     double fallback, double lo, double hi, bool whole) {
+  return clampedNumber(config.find(section), key, fallback, lo, hi, whole);
 }
 
 bool switchSetting(const Value& config, std::string_view section, std::string_view key) {

@@ -56,8 +56,12 @@ class Value {
   Data data_;
 };
 
-// A number setting `config[section][key]`: the fallback when absent or not a finite number,
-// else rounded to a whole number when `whole`, then clamped to [lo, hi].
+// The number `key` of a configuration section (null: none): the fallback when absent or not a
+// finite number, else rounded to a whole number when `whole`, then clamped to [lo, hi].
+double clampedNumber(const Value* section, std::string_view key, double fallback, double lo,
+                     double hi, bool whole = false);
+
+// clampedNumber of the section `config[section]`, whole numbers by default.
 double numberSetting(const Value& config, std::string_view section, std::string_view key,
                      double fallback, double lo, double hi, bool whole = true);
 

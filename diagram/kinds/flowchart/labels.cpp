@@ -23,8 +23,8 @@ Settings settingsOf(const Value& config) {
   const Value* section = config.isObject() ? config.find("flowchart") : nullptr;
   Settings s;
   s.spacing = layout::adapter::spacingOf(section);
-  s.px = layout::adapter::setting(section, "padding", 15, 0, 100);
-  s.wrap = layout::adapter::setting(section, "wrappingWidth", 200, 20, 2000);
+  s.px = clampedNumber(section, "padding", 15, 0, 100);
+  s.wrap = clampedNumber(section, "wrappingWidth", 200, 20, 2000);
   return s;
 }
 

@@ -25,13 +25,6 @@ Box rounded(Box b) {
   return {round2(b.x), round2(b.y), round2(b.width), round2(b.height)};
 }
 
-// A number setting of the `pie` section, clamped; the default when absent or not a number.
-double setting(const Value* section, std::string_view key, double fallback, double lo, double hi) {
-  const Value* v = section ? section->find(key) : nullptr;
-  if (!v || !v->isNumber() || !std::isfinite(v->asNumber())) return fallback;
-  return std::clamp(v->asNumber(), lo, hi);
-}
-
 // Each value's share of the whole; values so large that their sum overflows are scaled first.
 std::vector<double> shares(const std::vector<Slice>& slices, double& total) {
   total = 0;
@@ -71,8 +64,8 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
   out.fontSize = size;
   const Value* section = options.config.find("pie");
   if (section && !section->isObject()) section = nullptr;
-  const double textPosition = setting(section, "textPosition", 0.75, 0, 1);
-  const double donutHole = setting(section, "donutHole", 0, 0, 0.9);
+  const double textPosition = clampedNumber(section, "textPosition", 0.75, 0, 1);
+  const double donutHole = clampedNumber(section, "donutHole", 0, 0, 0.9);
   const Value* highlightValue = section ? section->find("highlightSlice") : nullptr;
   const std::optional<std::string> highlight =
       highlightValue && highlightValue->isString() ? std::optional(highlightValue->asString())

@@ -28,10 +28,7 @@ std::string themed(const Palette& palette, std::string_view key, std::string_vie
 }
 
 double borderWidth(const Value& config, std::string_view key, double fallback) {
-  const Value* section = config.find("quadrantChart");
-  const Value* v = section ? section->find(key) : nullptr;
-  if (!v || !v->isNumber() || !std::isfinite(v->asNumber())) return fallback;
-  return std::clamp(v->asNumber(), 0.0, 20.0);
+  return numberSetting(config, "quadrantChart", key, fallback, 0, 20, false);
 }
 
 std::string fill(std::string_view colour, double size, bool bold = false) {

@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "kinds/sankey/sankey.h"
-#include "layout/adapter.h"
 #include "text/number_text.h"
 
 namespace pw::diagram::sankey {
@@ -159,11 +158,10 @@ class Relaxer {
 Layout layout(const Ir& ir, const LayoutOptions& options) {
   const Value* section = options.config.find("sankey");
   if (section && !section->isObject()) section = nullptr;
-  using layout::adapter::setting;
-  const double width = setting(section, "width", 600, 100, 5000);
-  const double height = setting(section, "height", 400, 50, 5000);
-  const double nodeWidth = setting(section, "nodeWidth", 10, 1, 100);
-  const double padding = setting(section, "nodePadding", 12, 0, 200);
+  const double width = clampedNumber(section, "width", 600, 100, 5000);
+  const double height = clampedNumber(section, "height", 400, 50, 5000);
+  const double nodeWidth = clampedNumber(section, "nodeWidth", 10, 1, 100);
+  const double padding = clampedNumber(section, "nodePadding", 12, 0, 200);
   const std::string alignment = textSetting(section, "nodeAlignment");
   const Value* show = section ? section->find("showValues") : nullptr;
   const bool showValues = !(show && show->isBool() && !show->asBool());

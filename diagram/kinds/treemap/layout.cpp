@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "kinds/treemap/treemap.h"
-#include "layout/adapter.h"
 #include "text/codepoints.h"
 
 namespace pw::diagram::treemap {
@@ -259,16 +258,15 @@ std::vector<Rect> squarify(const std::vector<double>& areas, Rect rect) {
 Layout layout(const Ir& ir, const LayoutOptions& options) {
   const Value* section = options.config.find("treemap");
   if (section && !section->isObject()) section = nullptr;
-  using layout::adapter::setting;
   Layout out;
   out.fontSize = options.fontSize;
-  const double plotW = setting(section, "nodeWidth", 100, 20, 300) * 10;
-  const double plotH = setting(section, "nodeHeight", 40, 10, 300) * 10;
-  const double padding = setting(section, "diagramPadding", 8, 0, 400);
-  out.gap = setting(section, "padding", 10, 0, 60) / 2;
-  out.labelSize = std::clamp(setting(section, "labelFontSize", options.fontSize, 6, 40), 6.0, 40.0);
+  const double plotW = clampedNumber(section, "nodeWidth", 100, 20, 300) * 10;
+  const double plotH = clampedNumber(section, "nodeHeight", 40, 10, 300) * 10;
+  const double padding = clampedNumber(section, "diagramPadding", 8, 0, 400);
+  out.gap = clampedNumber(section, "padding", 10, 0, 60) / 2;
+  out.labelSize = std::clamp(clampedNumber(section, "labelFontSize", options.fontSize, 6, 40), 6.0, 40.0);
   out.valueSize =
-      std::clamp(setting(section, "valueFontSize", roundHalfUp(out.labelSize * 12 / 14), 6, 40),
+      std::clamp(clampedNumber(section, "valueFontSize", roundHalfUp(out.labelSize * 12 / 14), 6, 40),
                  6.0, 40.0);
   out.headH = roundHalfUp(std::max(out.labelSize, out.valueSize) * 1.2) + 6;
   out.root = {padding, padding, plotW, plotH};

@@ -15,10 +15,7 @@ constexpr std::string_view kReserved[] = {
     "treemap-node",    "treemap-section", "treemap-leaf", "treemap-label", "treemap-value"};
 
 double borderWidth(const Value& config) {
-  const Value* section = config.find("treemap");
-  const Value* v = section ? section->find("borderWidth") : nullptr;
-  if (!v || !v->isNumber() || !std::isfinite(v->asNumber())) return 1;
-  return std::clamp(v->asNumber(), 0.0, 10.0);
+  return numberSetting(config, "treemap", "borderWidth", 1, 0, 10, false);
 }
 
 std::string textAttrs(const std::string& colour, double size, bool bold) {
