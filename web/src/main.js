@@ -51,9 +51,12 @@ async function createConverterHook(host, settings) {
 }
 
 // The files of one launch, all read before any reaches the converter, in the launch's order.
+// One that cannot be opened goes on as a file whose bytes cannot be read, so the converter
+// names it rather than it vanishing.
 async function launchedFiles(handles) {
   const read = await Promise.allSettled(handles.map((handle) => handle.getFile()));
-  return read.filter((r) => r.status === 'fulfilled').map((r) => r.value);
+  return read.map((r, i) => (r.status === 'fulfilled' ? r.value
+    : { name: String(handles[i]?.name ?? ''), size: 0, arrayBuffer: () => Promise.reject(r.reason) }));
 }
 
 async function start(doc) {
