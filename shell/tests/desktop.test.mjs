@@ -169,6 +169,20 @@ test('the desktop program', { skip: !PROBE || !existsSync(PROBE) ? 'the desktop 
     assert.equal(readFileSync(join(root, 'opened.txt'), 'utf8'), 'https://example.org/docs\n');
     assert.equal(await first.eval('return location.href;'), 'zel://localhost/index.html');
 
+    // Asked for a new window, an own page gets a native window of its own and an external
+    // address the desktop's handler; the main window stays where it was.
+    const click = (href) => first.eval(`const a = document.createElement('a'); a.href = '${href}'; a.target = '_blank';
+      document.body.append(a); a.click(); a.remove();`);
+    await click('help/en.html');
+    assert.equal(await first.next('loaded doc-'), 'loaded doc-0');
+    await click('https://example.org/other');
+    for (let i = 0; i < 50 && readFileSync(join(root, 'opened.txt'), 'utf8').split('\n').length < 3; i += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.equal(readFileSync(join(root, 'opened.txt'), 'utf8'), 'https://example.org/docs\nhttps://example.org/other\n');
+    assert.equal(await first.eval('return location.href;'), 'zel://localhost/index.html');
+    assert.equal(await first.ask('close-window doc-0', 'closing '), 'closing doc-0 Pagewright');
+
     // A reload does not deliver the files again.
     first.child.stdin.write('reload\n');
     await first.next('loaded main');
