@@ -59,6 +59,8 @@ async function launchedFiles(handles) {
     : { name: String(handles[i]?.name ?? ''), size: 0, arrayBuffer: () => Promise.reject(r.reason) }));
 }
 
+const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
+
 async function start(doc) {
   const $ = (id) => doc.getElementById(id);
   const registry = env.runtime;
@@ -92,6 +94,8 @@ async function start(doc) {
   } catch (error) {
     console.error('the converter could not start:', error);
   }
+  // Each step of the start-up in a task of its own, so the page answers between them.
+  await nextTask();
 
   let about = null;
   fillPage(doc, translator);
@@ -105,6 +109,8 @@ async function start(doc) {
       help.label();
     },
   });
+
+  await nextTask();
 
   const installButton = $('app-install');
   const installer = registry.resolve('installPrompt').install({
