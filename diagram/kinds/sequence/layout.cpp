@@ -350,7 +350,7 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
     const std::optional<double> destroyed = flow.destroyedAt(index);
     p.lifeBottom = destroyed ? *destroyed : end;
     p.cross = destroyed.has_value();
-    if (!destroyed && s.mirror) {
+    if (!ir.participants[i].destroyed && s.mirror) {
       p.foot = Rect{p.head.x, end, size.width, size.height};
       bottom = std::max(bottom, end + size.height);
     }

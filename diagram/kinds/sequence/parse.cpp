@@ -88,7 +88,9 @@ class Parser {
       return;
     }
     if (auto gone = pieces::afterWord(text, "destroy"); gone && !gone->empty()) {
-      pendingDestroy_.insert(participant(*gone));
+      const int p = participant(*gone);
+      ir_.participants[std::size_t(p)].destroyed = true;
+      pendingDestroy_.insert(p);
       return;
     }
     if (auto box = pieces::afterWord(text, "box")) return openBox(*box);
@@ -350,13 +352,10 @@ class Parser {
     // The first message naming a created participant creates it when it receives it.
     if (pendingCreate_.erase(out.to) && out.to != out.from) out.create = true;
     pendingCreate_.erase(out.from);
-    if (pendingDestroy_.erase(out.to)) {
+    if (pendingDestroy_.erase(out.to))
       out.destroy = Destroy::To;
-      ir_.participants[std::size_t(out.to)].destroyed = true;
-    } else if (pendingDestroy_.erase(out.from)) {
+    else if (pendingDestroy_.erase(out.from))
       out.destroy = Destroy::From;
-      ir_.participants[std::size_t(out.from)].destroyed = true;
-    }
     const common::Place place = where_.at(offset_);
     out.line = place.line;
     out.column = place.column;

@@ -149,9 +149,9 @@ TEST(SequenceParse, Participants) {
         {"diagram/ignored-link", 11, 1, "link H"},
         {"diagram/ignored-link", 12, 1, "links I"}}},
       {"sequenceDiagram\ncreate participant C\nA->>C: new\ndestroy C\nA->>C: bye\n"
-       "create actor D\nD->>A: hello\ndestroy A\nA->>B",
+       "create actor D\nD->>A: hello\ndestroy A\nA->>B\ndestroy E",
        {"P C participant created destroyed", "P A participant destroyed", "P D actor created",
-        "P B participant", "A -- C none>arrow create 'new'", "A -- C none>arrow destroy-to 'bye'",
+        "P B participant", "P E participant destroyed", "A -- C none>arrow create 'new'", "A -- C none>arrow destroy-to 'bye'",
         "D -- A none>arrow 'hello'", "A -- B none>arrow destroy-from"},
        {}},
       {"sequenceDiagram\nbox Aqua Group\nparticipant A\nparticipant B\nend\nbox transparent\nC->>D\nend\n"
