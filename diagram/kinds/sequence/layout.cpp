@@ -215,7 +215,7 @@ class Flow {
     }
     Span span = spans_.back();
     spans_.pop_back();
-    if (span.empty() && !x_.empty()) span.add(x_.front(), x_.back());
+    if (span.empty()) x_.empty() ? span.add(0, 0) : span.add(x_.front(), x_.back());
     double left = span.left - 10, right = span.right + 10;
     double least = std::max(tag.width + 16 + labels[0].width + 16, 40.0);
     for (std::size_t i = 1; i < labels.size(); ++i) least = std::max(least, labels[i].width + 20);

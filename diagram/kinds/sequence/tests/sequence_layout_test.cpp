@@ -199,6 +199,10 @@ TEST(SequenceLayout, Frames) {
   EXPECT_EQ(outer.x + outer.width - inner.x - inner.width, 10);
   EXPECT_EQ(inner.y + inner.height + 8, outer.y + outer.height);
   EXPECT_EQ(nested.frames[2].rect.width, 40 + 16 + 420 + 16);
+  // Frames without any participant still have a place and a size.
+  const Layout alone = layoutOf("sequenceDiagram\nloop x\nend");
+  EXPECT_EQ(rectNumbers(alone.frames[0].rect), (std::vector<double>{10, 22, 102, 34}));
+  EXPECT_EQ(alone.width, 122);
   // rect: 6 below the cursor, no header band.
   const Layout rect = layoutOf("sequenceDiagram\nrect rgb(1, 2, 3)\nA->>B\nend");
   EXPECT_EQ(rect.frames[0].rect.y, 93);
