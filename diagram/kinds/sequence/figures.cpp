@@ -110,8 +110,8 @@ void appendFigure(std::string& out, int kind, const Rect& box, const TextBlock& 
     default:
       pen.rect(x, y, w, h);
   }
-  out += textAt(label, c, labelCentreY(kind, box, label),
-                R"( fill=")" + esc(palette.nodeText) + '"');
+  out +=
+      textAt(label, c, labelCentreY(kind, box, label), R"( fill=")" + esc(palette.nodeText) + '"');
 }
 
 }  // namespace pw::diagram::sequence

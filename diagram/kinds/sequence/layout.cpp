@@ -34,8 +34,14 @@ class Flow {
  public:
   Flow(const Ir& ir, const Texts& texts, const std::vector<Size>& sizes,
        const std::vector<double>& centres, const Settings& s, Layout& out)
-      : ir_(ir), texts_(texts), sizes_(sizes), x_(centres), s_(s), out_(out),
-        bars_(ir.participants.size()), createdAt_(ir.participants.size()),
+      : ir_(ir),
+        texts_(texts),
+        sizes_(sizes),
+        x_(centres),
+        s_(s),
+        out_(out),
+        bars_(ir.participants.size()),
+        createdAt_(ir.participants.size()),
         destroyedAt_(ir.participants.size()) {}
 
   // Lays out the events below `top`; returns where the cursor ends.
@@ -234,15 +240,17 @@ class Flow {
     if (!rect) {
       frame.tag = PlacedText{tag, {left + 6, top + (band - tag.height) / 2, tag.width, tag.height}};
       if (!labels[0].lines.empty()) {
-        frame.title = PlacedText{labels[0], {left + tag.width + 20, top + (band - labels[0].height) / 2,
-                                             labels[0].width, labels[0].height}};
+        frame.title = PlacedText{labels[0],
+                                 {left + tag.width + 20, top + (band - labels[0].height) / 2,
+                                  labels[0].width, labels[0].height}};
       }
     }
     for (const SectionHead& h : heads) {
       frame.separators.push_back(h.separator);
       const TextBlock& l = labels[h.label];
       if (!l.lines.empty())
-        frame.labels.push_back({l, {(left + right) / 2 - l.width / 2, h.separator + 3, l.width, l.height}});
+        frame.labels.push_back(
+            {l, {(left + right) / 2 - l.width / 2, h.separator + 3, l.width, l.height}});
     }
     out_.frames[slot] = std::move(frame);
     spans_.back().add(left, right);
@@ -326,7 +334,8 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
   for (const TextBlock& t : texts.boxes) {
     if (!t.lines.empty()) labelBand = std::max(labelBand, t.height + 8);
   }
-  const bool anyBox = std::ranges::any_of(members, [](const auto& m) { return !m.empty(); });
+  const bool anyBox =
+      std::any_of(members.begin(), members.end(), [](const auto& m) { return !m.empty(); });
   const double bandTop = s.margin + (anyBox ? s.boxMargin + labelBand : 0);
   const double bandBottom = bandTop + band;
 
@@ -365,8 +374,9 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
     box.rect = {span->first, s.margin, span->second - span->first, 0};
     const TextBlock& label = texts.boxes[b];
     if (!label.lines.empty()) {
-      box.label = PlacedText{label, {(span->first + span->second) / 2 - label.width / 2,
-                                     s.margin + 4, label.width, label.height}};
+      box.label = PlacedText{label,
+                             {(span->first + span->second) / 2 - label.width / 2, s.margin + 4,
+                              label.width, label.height}};
     }
     extent.add(span->first, span->second);
     out.boxes.push_back(std::move(box));

@@ -31,11 +31,11 @@ Settings settingsOf(const Value& config, double fontSize);
 // Every label measured once, by the index of its element.
 struct Texts {
   std::vector<TextBlock> participants;
-  std::vector<TextBlock> boxes;     // bold
-  std::vector<TextBlock> messages;  // by message index
-  std::vector<TextBlock> notes;     // by note index
+  std::vector<TextBlock> boxes;                  // bold
+  std::vector<TextBlock> messages;               // by message index
+  std::vector<TextBlock> notes;                  // by note index
   std::vector<std::vector<TextBlock>> sections;  // by block index; the first written `[LABEL]`
-  std::vector<TextBlock> tags;                    // bold type words, by block type
+  std::vector<TextBlock> tags;                   // bold type words, by block type
 };
 
 Texts measureAll(const Ir& ir, const MeasureFn& measure, const Settings& s);

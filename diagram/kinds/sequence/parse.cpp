@@ -52,9 +52,9 @@ struct BlockWord {
   BlockType type;
 };
 constexpr BlockWord kOpeners[] = {
-    {"loop", BlockType::Loop},         {"alt", BlockType::Alt},     {"opt", BlockType::Opt},
-    {"par_over", BlockType::Par},      {"par", BlockType::Par},     {"critical", BlockType::Critical},
-    {"break", BlockType::Break},       {"rect", BlockType::Rect},
+    {"loop", BlockType::Loop},    {"alt", BlockType::Alt},   {"opt", BlockType::Opt},
+    {"par_over", BlockType::Par}, {"par", BlockType::Par},   {"critical", BlockType::Critical},
+    {"break", BlockType::Break},  {"rect", BlockType::Rect},
 };
 constexpr BlockWord kSections[] = {
     {"else", BlockType::Alt}, {"and", BlockType::Par}, {"option", BlockType::Critical}};
@@ -73,7 +73,8 @@ class Parser {
     }
     if (text.starts_with("title") &&
         (text.size() == 5 || text[5] == ':' || text[5] == ' ' || text[5] == '\t')) {
-      const std::string_view rest = trimSpace(text.substr(text.size() > 5 && text[5] == ':' ? 6 : 5));
+      const std::string_view rest =
+          trimSpace(text.substr(text.size() > 5 && text[5] == ':' ? 6 : 5));
       ir_.title = rest.empty() ? std::nullopt : std::optional<std::string>(common::decode(rest));
       return;
     }
@@ -108,14 +109,14 @@ class Parser {
 
   void finish(int lastLine) {
     if (!open_.empty()) {
-      warnings_.push_back(Diagnostic{codes::unclosedBlock, lastLine, 1,
-                                     std::to_string(open_.size()) +
-                                         " block(s) closed at the end of the source"});
+      warnings_.push_back(
+          Diagnostic{codes::unclosedBlock, lastLine, 1,
+                     std::to_string(open_.size()) + " block(s) closed at the end of the source"});
     }
     if (box_) {
       const Box& b = ir_.boxes[std::size_t(*box_)];
-      warnings_.push_back(
-          Diagnostic{codes::unclosedBlock, b.line, b.column, "box closed at the end of the source"});
+      warnings_.push_back(Diagnostic{codes::unclosedBlock, b.line, b.column,
+                                     "box closed at the end of the source"});
     }
   }
 
@@ -264,8 +265,8 @@ class Parser {
       from = comma + 1;
     }
     const std::size_t most = placement == Placement::Over ? 2 : 1;
-    if (ids.size() > most || std::ranges::any_of(ids, [](auto id) { return id.empty(); }))
-      return false;
+    const bool blank = std::any_of(ids.begin(), ids.end(), [](auto id) { return id.empty(); });
+    if (ids.size() > most || blank) return false;
     Note n;
     n.index = ir_.counts.notes++;
     n.placement = placement;
@@ -320,8 +321,8 @@ class Parser {
       const auto rest = pieces::afterWord(text, w.word);
       if (!rest) continue;
       if (open_.empty() || open_.back()->type != w.type) {
-        warn(codes::syntax, std::string(w.word) + " outside " +
-                                std::string(kBlockTypes[std::size_t(w.type)]));
+        warn(codes::syntax,
+             std::string(w.word) + " outside " + std::string(kBlockTypes[std::size_t(w.type)]));
         return true;
       }
       open_.back()->sections.push_back(Section{plain(*rest), {}, line_});

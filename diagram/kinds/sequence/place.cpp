@@ -38,7 +38,8 @@ Settings settingsOf(const Value& config, double fontSize) {
 
 Texts measureAll(const Ir& ir, const MeasureFn& measure, const Settings& s) {
   Texts t;
-  for (const Participant& p : ir.participants) t.participants.push_back(textOf(p.label, measure, s, false));
+  for (const Participant& p : ir.participants)
+    t.participants.push_back(textOf(p.label, measure, s, false));
   for (const Box& b : ir.boxes)
     t.boxes.push_back(b.label ? textOf(*b.label, measure, s, true) : TextBlock{});
   t.messages.resize(std::size_t(ir.counts.messages));
@@ -87,7 +88,8 @@ std::vector<double> centres(const Ir& ir, const std::vector<Size>& sizes, const 
   const int n = static_cast<int>(ir.participants.size());
   std::vector<Constraint> wanted;
   for (int i = 0; i + 1 < n; ++i) {
-    const Participant &a = ir.participants[std::size_t(i)], &b = ir.participants[std::size_t(i + 1)];
+    const Participant &a = ir.participants[std::size_t(i)],
+                      &b = ir.participants[std::size_t(i + 1)];
     double d = (sizes[std::size_t(i)].width + sizes[std::size_t(i + 1)].width) / 2 + s.actorMargin;
     if (a.box != b.box) d += 2 * s.boxMargin + 10;
     wanted.push_back({i, i + 1, d});
@@ -152,7 +154,8 @@ std::vector<double> centres(const Ir& ir, const std::vector<Size>& sizes, const 
 std::vector<std::vector<int>> boxMembers(const Ir& ir) {
   std::vector<std::vector<int>> members(ir.boxes.size());
   for (std::size_t i = 0; i < ir.participants.size(); ++i) {
-    if (const std::optional<int> b = ir.participants[i].box) members[std::size_t(*b)].push_back(int(i));
+    if (const std::optional<int> b = ir.participants[i].box)
+      members[std::size_t(*b)].push_back(int(i));
   }
   return members;
 }
@@ -160,7 +163,8 @@ std::vector<std::vector<int>> boxMembers(const Ir& ir) {
 std::optional<std::pair<double, double>> boxSpan(const std::vector<int>& members,
                                                  const TextBlock& label,
                                                  const std::vector<double>& centres,
-                                                 const std::vector<Size>& sizes, const Settings& s) {
+                                                 const std::vector<Size>& sizes,
+                                                 const Settings& s) {
   if (members.empty()) return std::nullopt;
   double left = std::numeric_limits<double>::infinity(), right = -left;
   for (const int i : members) {

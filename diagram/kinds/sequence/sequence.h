@@ -79,8 +79,8 @@ struct Note {
 };
 
 enum class BlockType { Loop, Alt, Opt, Par, Critical, Break, Rect };
-inline constexpr std::array<std::string_view, 7> kBlockTypes = {"loop", "alt",   "opt", "par",
-                                                               "critical", "break", "rect"};
+inline constexpr std::array<std::string_view, 7> kBlockTypes = {"loop",     "alt",   "opt", "par",
+                                                                "critical", "break", "rect"};
 
 struct Event;
 
@@ -175,11 +175,11 @@ struct FrameLayout {
   BlockType type = BlockType::Loop;
   std::optional<std::string> fill;
   Rect rect;
-  double band = 0;                   // height of the header band (0 for `rect`)
-  std::optional<PlacedText> tag;     // the bold type word (not for `rect`)
-  std::optional<PlacedText> title;   // the first section's label, beside the tag
-  std::vector<double> separators;    // y of the dashed lines between sections
-  std::vector<PlacedText> labels;    // the further sections' labels, centred below them
+  double band = 0;                  // height of the header band (0 for `rect`)
+  std::optional<PlacedText> tag;    // the bold type word (not for `rect`)
+  std::optional<PlacedText> title;  // the first section's label, beside the tag
+  std::vector<double> separators;   // y of the dashed lines between sections
+  std::vector<PlacedText> labels;   // the further sections' labels, centred below them
 };
 
 struct Layout {

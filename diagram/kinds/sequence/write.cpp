@@ -28,10 +28,14 @@ constexpr MarkerLook kMarkers[] = {
 
 std::string_view headName(Head head) {
   switch (head) {
-    case Head::Arrow: return "arrow";
-    case Head::Open: return "open";
-    case Head::Cross: return "cross";
-    case Head::None: break;
+    case Head::Arrow:
+      return "arrow";
+    case Head::Open:
+      return "open";
+    case Head::Cross:
+      return "cross";
+    case Head::None:
+      break;
   }
   return {};
 }
@@ -269,8 +273,8 @@ class Writer {
       const ParticipantLayout& at = l_.participants[i];
       out_ += R"(<g class="participant participant-)";
       out_ += KINDS[std::size_t(p.kind)];
-      out_ += R"(" data-id=")" +
-              esc(isPlainId(p.id) ? p.id : "participant-" + std::to_string(i)) + R"(">)";
+      out_ += R"(" data-id=")" + esc(isPlainId(p.id) ? p.id : "participant-" + std::to_string(i)) +
+              R"(">)";
       out_ += R"(<g class="head">)";
       appendFigure(out_, p.kind, at.head, at.label, p_);
       out_ += "</g>";

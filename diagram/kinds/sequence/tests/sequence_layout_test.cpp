@@ -46,8 +46,10 @@ TEST(SequenceLayout, ParticipantSpacing) {
       // A wide label widens the participant: 300 + 30.
       {"sequenceDiagram\nparticipant A as " + std::string(30, 'a') + "\nA->>B", {175, 465}, 550},
       // A self message asks for max(40, 308) + 16 to the right neighbour; not on the last.
-      {"sequenceDiagram\nA->>A: " + std::string(30, 's') + "\nB->>B: " + std::string(30, 's') + "\nB->>C",
-       {85, 409, 733}, 818},
+      {"sequenceDiagram\nA->>A: " + std::string(30, 's') + "\nB->>B: " + std::string(30, 's') +
+           "\nB->>C",
+       {85, 409, 733},
+       818},
       // Notes: left of B asks n + 20 between A and B (n = 200), right of A the same;
       // over two asks n − 50.
       {"sequenceDiagram\nparticipant A\nnote left of B: " + std::string(18, 'n'), {85, 305}, 390},
@@ -58,7 +60,8 @@ TEST(SequenceLayout, ParticipantSpacing) {
       // Queue 24 wider, collections 6: label 130 + 30 + 24 = 184; 130 + 36 = 166.
       {"sequenceDiagram\nparticipant Q@{type: queue} as " + std::string(13, 'q') +
            "\nparticipant C@{type: collections} as " + std::string(13, 'c'),
-       {102, 327}, 420},
+       {102, 327},
+       420},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -73,7 +76,8 @@ TEST(SequenceLayout, BoxesPushParticipantsApart) {
   // members and is at least its label + 20 wide; boxes and loose participants keep 10 apart.
   const Layout l = layoutOf(
       "sequenceDiagram\nbox Aqua Group\nparticipant A\nparticipant B\nend\nparticipant C\n"
-      "box " + std::string(60, 'w') + "\nparticipant D\nend");
+      "box " +
+      std::string(60, 'w') + "\nparticipant D\nend");
   EXPECT_EQ(centres(l), (std::vector<double>{95, 295, 525, 920}));
   ASSERT_EQ(l.boxes.size(), 2u);
   EXPECT_EQ(rectNumbers(l.boxes[0].rect), (std::vector<double>{10, 10, 370, 192}));
@@ -101,7 +105,8 @@ TEST(SequenceLayout, VerticalFlow) {
       {"sequenceDiagram\nnote over A: n\nA->>B", {149}, 165},
       // A created head is centred on its message: y = cursor + max(18 + 12, 65 / 2 + 4).
       {"sequenceDiagram\nparticipant A\ncreate participant C\nA->>C: new\nA->>C: next",
-       {123.5, 198}, 214},
+       {123.5, 198},
+       214},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -134,8 +139,9 @@ TEST(SequenceLayout, MessagesNotesAndActivations) {
   EXPECT_EQ(bar.messages[0].x2, 280);
   EXPECT_EQ(bar.messages[1].x1, 280);
   // Stacked bars step 5 right; a bar is at least 10 high and ends at the last message.
-  const Layout stacked = layoutOf("sequenceDiagram\nA->>B: x\nactivate B\nactivate B\nB->>A: y\n"
-                                  "deactivate B\nB->>A: z");
+  const Layout stacked = layoutOf(
+      "sequenceDiagram\nA->>B: x\nactivate B\nactivate B\nB->>A: y\n"
+      "deactivate B\nB->>A: z");
   ASSERT_EQ(stacked.activations.size(), 2u);
   EXPECT_EQ(rectNumbers(stacked.activations[0]), (std::vector<double>{285, 117, 10, 42}));
   EXPECT_EQ(rectNumbers(stacked.activations[1]), (std::vector<double>{280, 117, 10, 96}));
@@ -145,8 +151,10 @@ TEST(SequenceLayout, MessagesNotesAndActivations) {
   // Notes: over two spans both centres plus 25 each side; left of ends 10 before the
   // centre; right of starts 10 after it. The note over A reaches 10 left of A's head, so
   // everything is 10 further right.
-  const Layout notes = layoutOf("sequenceDiagram\nnote over A,B: x\nnote left of B: y\n"
-                                "note right of A: z\nnote over A: " + std::string(15, 'w'));
+  const Layout notes = layoutOf(
+      "sequenceDiagram\nnote over A,B: x\nnote left of B: y\n"
+      "note right of A: z\nnote over A: " +
+      std::string(15, 'w'));
   ASSERT_EQ(notes.notes.size(), 4u);
   EXPECT_EQ(rectNumbers(notes.notes[0].rect), (std::vector<double>{70, 91, 250, 34}));
   EXPECT_EQ(rectNumbers(notes.notes[1].rect), (std::vector<double>{205, 141, 80, 34}));
@@ -163,8 +171,9 @@ TEST(SequenceLayout, MessagesNotesAndActivations) {
   EXPECT_EQ(made.participants[1].head.y, 91);
   EXPECT_EQ(made.participants[1].lifeTop, 156);
   EXPECT_EQ(made.messages[0].x2, 210);
-  const Layout noFeet = layoutOf("sequenceDiagram\nA->>B",
-                                 test_support::sectionConfig("sequence", {{"mirrorActors", Value::boolean(false)}}));
+  const Layout noFeet =
+      layoutOf("sequenceDiagram\nA->>B",
+               test_support::sectionConfig("sequence", {{"mirrorActors", Value::boolean(false)}}));
   EXPECT_FALSE(noFeet.participants[0].foot);
   EXPECT_EQ(noFeet.height, 115 + 10);
 }
@@ -191,8 +200,10 @@ TEST(SequenceLayout, Frames) {
 
   // Nested frames: the outer holds the inner with 10 to spare; an empty frame spans the
   // participants; a frame is at least as wide as its tag and label ask.
-  const Layout nested = layoutOf("sequenceDiagram\nparticipant A\nparticipant B\nloop outer\n"
-                                 "opt inner\nA->>B\nend\nend\nloop " + std::string(40, 'l') + "\nend");
+  const Layout nested = layoutOf(
+      "sequenceDiagram\nparticipant A\nparticipant B\nloop outer\n"
+      "opt inner\nA->>B\nend\nend\nloop " +
+      std::string(40, 'l') + "\nend");
   ASSERT_EQ(nested.frames.size(), 3u);
   const Rect &outer = nested.frames[0].rect, &inner = nested.frames[1].rect;
   EXPECT_EQ(inner.x - outer.x, 10);

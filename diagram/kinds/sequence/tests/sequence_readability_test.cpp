@@ -143,7 +143,8 @@ std::string generated(int messages, int participants, unsigned seed) {
     return int((state >> 16) % unsigned(n));
   };
   const char* arrows[] = {"->>", "-->>", "-x", "--)", "->", "<<->>"};
-  const char* blocks[] = {"loop", "alt", "opt", "par", "critical", "break", "rect rgb(200, 220, 255)"};
+  const char* blocks[] = {
+      "loop", "alt", "opt", "par", "critical", "break", "rect rgb(200, 220, 255)"};
   std::string s = "sequenceDiagram\n";
   if (seed % 2) s += "autonumber\n";
   for (int p = 0; p < participants; ++p) {
@@ -178,8 +179,11 @@ std::string generated(int messages, int participants, unsigned seed) {
     if (note == 1) s += "note left of " + a + ": left " + std::to_string(i) + "\n";
     if (note == 2) s += "note right of " + b + ": right side " + std::to_string(i) + "\n";
     const int act = next(10);
-    s += a + arrows[next(6)] + (act == 0 ? "+" : act == 1 ? "-" : "") + b + ": message " +
-         std::to_string(i) + (i % 9 == 0 ? " with a longer label" : "") + "\n";
+    s += a + arrows[next(6)] +
+         (act == 0   ? "+"
+          : act == 1 ? "-"
+                     : "") +
+         b + ": message " + std::to_string(i) + (i % 9 == 0 ? " with a longer label" : "") + "\n";
   }
   while (depth-- > 0) s += "end\n";
   return s;

@@ -19,10 +19,14 @@ using test_support::elementsWithClass;
 
 std::string headText(Head h) {
   switch (h) {
-    case Head::Arrow: return "arrow";
-    case Head::Cross: return "cross";
-    case Head::Open: return "open";
-    case Head::None: break;
+    case Head::Arrow:
+      return "arrow";
+    case Head::Cross:
+      return "cross";
+    case Head::Open:
+      return "open";
+    case Head::None:
+      break;
   }
   return "none";
 }
@@ -54,7 +58,8 @@ std::vector<std::string> describe(const Ir& ir) {
       if (m->deactivate) line += " -";
       if (m->number) line += " #" + std::to_string(*m->number);
       if (m->create) line += " create";
-      if (m->destroy != Destroy::None) line += m->destroy == Destroy::To ? " destroy-to" : " destroy-from";
+      if (m->destroy != Destroy::None)
+        line += m->destroy == Destroy::To ? " destroy-to" : " destroy-from";
       if (!m->label.text.empty()) line += " '" + m->label.text + "'";
     } else if (const Activation* a = std::get_if<Activation>(&e.item)) {
       line += (a->on ? "activate " : "deactivate ") + id(a->participant);
@@ -135,7 +140,8 @@ TEST(SequenceParse, Numbering) {
 
 TEST(SequenceParse, Participants) {
   checkAll({
-      {"sequenceDiagram\nparticipant A as Alice\nactor B\nparticipant C@{ \"type\": \"database\" }\n"
+      {"sequenceDiagram\nparticipant A as Alice\nactor B\nparticipant C@{ \"type\": \"database\" "
+       "}\n"
        "participant D@{ type: 'queue', alias: 'The queue' } as Other\nactor A\n"
        "participant E@{ type: 'robot' }\nparticipant F@{ type: queue\n"
        "participant G@{ :: }\nparticipant @{ type: 'actor' }\nlink H: Home @ https://example.com\n"
@@ -151,10 +157,12 @@ TEST(SequenceParse, Participants) {
       {"sequenceDiagram\ncreate participant C\nA->>C: new\ndestroy C\nA->>C: bye\n"
        "create actor D\nD->>A: hello\ndestroy A\nA->>B\ndestroy E",
        {"P C participant created destroyed", "P A participant destroyed", "P D actor created",
-        "P B participant", "P E participant destroyed", "A -- C none>arrow create 'new'", "A -- C none>arrow destroy-to 'bye'",
-        "D -- A none>arrow 'hello'", "A -- B none>arrow destroy-from"},
+        "P B participant", "P E participant destroyed", "A -- C none>arrow create 'new'",
+        "A -- C none>arrow destroy-to 'bye'", "D -- A none>arrow 'hello'",
+        "A -- B none>arrow destroy-from"},
        {}},
-      {"sequenceDiagram\nbox Aqua Group\nparticipant A\nparticipant B\nend\nbox transparent\nC->>D\nend\n"
+      {"sequenceDiagram\nbox Aqua Group\nparticipant A\nparticipant B\nend\nbox "
+       "transparent\nC->>D\nend\n"
        "box rgb(1, 2, 3) Team one\nend\nend\nbox Purple\nbox Inner\nparticipant E",
        {"P A participant box0", "P B participant box0", "P C participant box1",
         "P D participant box1", "P E participant box3", "B Aqua 'Group' 2", "B transparent '' 2",
@@ -169,8 +177,8 @@ TEST(SequenceParse, NotesBlocksAndText) {
   checkAll({
       {"sequenceDiagram\nnote over A,B: x\nNOTE Right Of A: y\nnote left of A,B: z\n"
        "note over A,B,C: w\nnote over A\nnote left of : v\nactivate A\ndeactivate A",
-       {"P A participant", "P B participant", "note over A B 'x'", "note right A 'y'",
-        "activate A", "deactivate A"},
+       {"P A participant", "P B participant", "note over A B 'x'", "note right A 'y'", "activate A",
+        "deactivate A"},
        {{"diagram/syntax", 4, 1, "note left of A,B: z"},
         {"diagram/syntax", 5, 1, "note over A,B,C: w"},
         {"diagram/syntax", 6, 1, "note over A"},
@@ -221,7 +229,8 @@ TEST(SequenceParse, NestingLimitAndHeader) {
 
   const ParseResult<Ir> none = parse("graph\nA->>B");
   EXPECT_FALSE(none.ir);
-  EXPECT_EQ(none.warnings, (Diagnostics{{"diagram/syntax", 1, 1, "missing sequenceDiagram header"}}));
+  EXPECT_EQ(none.warnings,
+            (Diagnostics{{"diagram/syntax", 1, 1, "missing sequenceDiagram header"}}));
   const ParseResult<Ir> empty = parse("sequenceDiagram");
   ASSERT_TRUE(empty.ir);
   EXPECT_TRUE(empty.ir->participants.empty());
