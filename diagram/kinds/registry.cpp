@@ -9,6 +9,7 @@
 #include "kinds/pie/pie.h"
 #include "kinds/quadrant/quadrant.h"
 #include "kinds/sankey/sankey.h"
+#include "kinds/sequence/sequence.h"
 #include "kinds/treemap/treemap.h"
 #include "source/source.h"
 
@@ -20,7 +21,8 @@ const std::vector<Kind>& kinds() {
   static const std::vector<Kind> table = {
       {"flowchart", {"graph", "flowchart", "flowchart-elk"}, "flowchart",
        parseKind<flowchart::Ir, flowchart::parse, flowchart::size, flowchart::draw>},
-      {"sequence", {"sequenceDiagram"}, "sequence"},
+      {"sequence", {"sequenceDiagram"}, "sequence",
+       parseKind<sequence::Ir, sequence::parse, sequence::size, sequence::draw>},
       {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram"},
       {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram"},
       {"er", {"erDiagram"}, "er"},
