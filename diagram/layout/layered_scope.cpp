@@ -10,6 +10,7 @@
 #include "layout/order.h"
 #include "layout/position.h"
 #include "layout/rank.h"
+#include "layout/shorten.h"
 #include "math/portable_math.h"
 
 namespace pw::diagram::layout::detail {
@@ -416,6 +417,7 @@ class Scope {
     in.sep = [this](int a, int b) { return separation(a, b); };
     cross_ = position(in);
     cross_.resize(items_.size(), 0);
+    shorten(in, cross_);
   }
 
   // Pushes variables right along "at least" constraints in topological order; false on a cycle.
