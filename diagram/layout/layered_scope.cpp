@@ -825,6 +825,29 @@ class Scope {
     return ports;
   }
 
+  // A run across a rank gap much flatter than the gap is deep first goes a quarter of the gap
+  // straight along the flow at both ends: it then keeps clear of the boxes beside its ends, and
+  // its arrowhead points into its end instead of skimming the rank's boxes. The route's two end
+  // points (item centres) are left alone.
+  void steepenGapRuns(std::vector<Point>& points) const {
+    if (points.size() < 4) return;
+    std::vector<Point> out{points.front()};
+    for (std::size_t k = 1; k + 1 < points.size(); ++k) {
+      out.push_back(points[k]);
+      if (k + 2 >= points.size()) continue;
+      const Point p = points[k];
+      const Point q = points[k + 1];
+      const double along = vertical_ ? q.y - p.y : q.x - p.x;
+      const double across = vertical_ ? q.x - p.x : q.y - p.y;
+      if (std::abs(across) <= 2 * std::abs(along) || std::abs(along) < 1) continue;
+      const double stub = along / 4;
+      out.push_back(vertical_ ? Point{p.x, p.y + stub} : Point{p.x + stub, p.y});
+      out.push_back(vertical_ ? Point{q.x, q.y - stub} : Point{q.x - stub, q.y});
+    }
+    out.push_back(points.back());
+    points = std::move(out);
+  }
+
   void routeEdges() {
     const std::vector<Title> titleBoxes = titles();
     const Ports ports = spreadPorts();
@@ -849,6 +872,7 @@ class Scope {
       const auto& [startPort, endPort] = ports[i];
       if (endPort) centres.insert(centres.end() - 1, *endPort);
       if (startPort) centres.insert(centres.begin() + 1, *startPort);
+      steepenGapRuns(centres);
       const std::size_t edge = static_cast<std::size_t>(e.edge);
       const int cutFrom = localCluster(d_.from[edge].cutAt);
       const int cutTo = localCluster(d_.to[edge].cutAt);

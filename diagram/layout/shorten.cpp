@@ -148,7 +148,7 @@ void shorten(const PositionInput& in, std::vector<double>& coord) {
   const Frame f = frameOf(in, coord.size());
   const std::vector<double> start = coord;
   double best = span(f, coord);
-  constexpr int kPasses = 24;
+  constexpr int kPasses = 100;
   for (int pass = 0; pass < kPasses; ++pass) {
     std::vector<double> before = coord;
     const std::size_t count = f.layers.size();
