@@ -375,17 +375,18 @@ void transpose(Layers& layers, const Adjacency& up, const Adjacency& down, std::
 
 // Each vertex in turn, most connected first, leaves its place and takes the one among its
 // cluster's vertices next to it (borders stay put) where it crosses fewest edges with both
-// neighbouring layers; it stays unless another place is strictly better, so the total never
-// rises.
+// neighbouring layers, the nearest of equals. With `plateau` it also moves to the nearest
+// place as good as its own, which lets later rounds leave a plateau; the total never rises.
 void sift(Layers& layers, const Adjacency& up, const Adjacency& down, std::vector<int>& pos,
           const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
-          const std::vector<int>& borderOf) {
+          const std::vector<int>& borderOf, bool plateau) {
   NeighbourPlaces places(up, down, pos, layerOf);
   auto degree = [&](int v) {
     const auto at = static_cast<std::size_t>(v);
     return (at < up.size() ? up[at].size() : 0) + (at < down.size() ? down[at].size() : 0);
   };
   std::vector<long long> before, after;  // by place in the stretch: v left of it, right of it
+  std::vector<long long> costs;
   for (std::size_t l = 0; l < layers.size(); ++l) {
     std::vector<int>& layer = layers[l];
     places.load(layer, static_cast<int>(l));
@@ -408,18 +409,23 @@ void sift(Layers& layers, const Adjacency& up, const Adjacency& down, std::vecto
         after[k - first] = places.cost(layer[k], v);
         running += before[k - first];
       }
-      // v moved past each other vertex in turn.
-      const std::size_t home = at - first;  // the others left of v now
-      long long best = running, current = running;
-      std::size_t slot = 0, bestSlot = 0;
+      // v moved past each other vertex in turn: the count at each slot (others left of v).
+      const std::size_t home = at - first;
+      costs.assign(1, running);
       for (std::size_t k = first; k < end; ++k) {
         if (k == at) continue;
         running += after[k - first] - before[k - first];
-        ++slot;
-        if (slot == home) current = running;
-        if (running < best) best = running, bestSlot = slot;
+        costs.push_back(running);
       }
-      if (best >= current) continue;
+      const long long best = *std::min_element(costs.begin(), costs.end());
+      if (best > costs[home] || (best == costs[home] && !plateau)) continue;
+      // The nearest slot of least count other than its own, the left one of two as near.
+      std::size_t bestSlot = home;
+      for (std::size_t d = 1; bestSlot == home && d < costs.size(); ++d) {
+        if (d <= home && costs[home - d] == best) bestSlot = home - d;
+        else if (home + d < costs.size() && costs[home + d] == best) bestSlot = home + d;
+      }
+      if (bestSlot == home) continue;
       layer.erase(layer.begin() + static_cast<std::ptrdiff_t>(at));
       layer.insert(layer.begin() + static_cast<std::ptrdiff_t>(first + bestSlot), v);
       for (std::size_t k = first; k < end; ++k) pos[layer[k]] = static_cast<int>(k);
@@ -472,6 +478,8 @@ namespace {
 constexpr int kMostStarts = 16;
 constexpr int kStartBudget = 2500;
 constexpr int kMostSiftRounds = 12;
+// Graphs up to this many vertices also sift across places of equal count.
+constexpr int kPlateauVertices = 400;
 
 // The whole ordering from one starting order.
 OrderResult orderFrom(const OrderInput& input, Layers layers) {
@@ -595,13 +603,21 @@ OrderResult orderFrom(const OrderInput& input, Layers layers) {
     // lowers the count.
     const bool settled = sweeps(true);
     if (settled) restoreBest();
-    for (int round = 0; settled && round < kMostSiftRounds && bestCount > 0; ++round) {
-      sift(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+    // Rounds that move only to strictly better places, until one moves nothing; then, on
+    // small graphs, rounds that may move to equal places too, until three bring no gain.
+    const bool plateaus = n <= kPlateauVertices;
+    for (int round = 0, idle = 0; settled && round < kMostSiftRounds && bestCount > 0; ++round) {
+      const bool plateau = plateaus && idle > 0;
+      sift(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf, plateau);
       transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
       const long long sifted = countAll(layers, input.down, scratchPos);
-      if (sifted >= bestCount) break;  // every move lowers the count: nothing moved
-      bestCount = sifted;
-      best = layers;
+      if (sifted < bestCount) {
+        bestCount = sifted;
+        best = layers;
+        idle = 0;
+        continue;
+      }
+      if (!plateaus || ++idle > 3) break;
     }
   }
 
