@@ -715,7 +715,18 @@ class Scope {
 
   // Detours around cluster titles that a segment of `points` passes through.
   // `endPort`: the point before the last is the port the route enters its end through.
-  bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes, bool endPort) const {
+  // Whether the segment a–b passes through no node of the scope other than `from` and `to`.
+  bool clearOfNodes(Point a, Point b, int from, int to) const {
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      const int i = static_cast<int>(k);
+      if (i == from || i == to || !items_[k].real()) continue;
+      if (crosses(itemBox(i), a, b)) return false;
+    }
+    return true;
+  }
+
+  bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes, bool endPort, int from,
+              int to) const {
     bool changed = false;
     for (std::size_t round = 0; round < 4 * titleBoxes.size(); ++round) {
       std::size_t seg = 0;
@@ -744,11 +755,20 @@ class Scope {
         const bool leftOk = leftX >= outer.x + 2 && leftX <= outer.x + outer.w - 2;
         const bool rightOk = rightX >= outer.x + 2 && rightX <= outer.x + outer.w - 2;
         if (!leftOk && !rightOk) break;
-        const bool useLeft = leftOk && (!rightOk || std::abs(meet - leftX) <= std::abs(meet - rightX));
-        const double x = useLeft ? leftX : rightX;
         const double above = b.y - 6;
         const double below = b.y + b.h + 6;
         const bool downward = q.y >= p.y;
+        // Only a side whose way round cuts no node.
+        auto clear = [&](double x) {
+          return clearOfNodes(p, {x, downward ? above : below}, from, to) &&
+                 clearOfNodes({x, downward ? below : above}, q, from, to);
+        };
+        const bool leftClear = leftOk && clear(leftX);
+        const bool rightClear = rightOk && clear(rightX);
+        // Through a title is better than through a node: no way round, no detour.
+        if (!leftClear && !rightClear) break;
+        const bool leftWins = leftClear && (!rightClear || std::abs(meet - leftX) <= std::abs(meet - rightX));
+        const double x = leftWins ? leftX : rightX;
         first = {x, downward ? above : below};
         second = {x, downward ? below : above};
       } else {
@@ -888,7 +908,7 @@ class Scope {
         bool through = false;
         for (std::size_t p = 0; p + 1 < route.size() && !through; ++p)
           for (const Title& t : own) through = through || crosses(t.box, route[p], route[p + 1]);
-        if (through && detour(centres, own, endPort.has_value()))
+        if (through && detour(centres, own, endPort.has_value(), e.from, e.to))
           route = finish(centres, e.from, e.to, cutFrom, cutTo);
       }
       EdgeRoute out;

@@ -350,10 +350,8 @@ class NeighbourPlaces {
 // Adjacent vertices of one cluster (borders stay put) change places while that lowers their
 // crossings with both neighbouring layers; passes repeat until one changes nothing. Each
 // exchange lowers the total, so the result is never worse than the order it started from.
-void transpose(Layers& layers, const Adjacency& up, const Adjacency& down, std::vector<int>& pos,
-               const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
-               const std::vector<int>& borderOf) {
-  NeighbourPlaces places(up, down, pos, layerOf);
+void transpose(Layers& layers, NeighbourPlaces& places, std::vector<int>& pos,
+               const std::vector<int>& clusterOf, const std::vector<int>& borderOf) {
   for (int pass = 0; pass < 16; ++pass) {
     bool changed = false;
     for (std::size_t l = 0; l < layers.size(); ++l) {
@@ -377,10 +375,9 @@ void transpose(Layers& layers, const Adjacency& up, const Adjacency& down, std::
 // cluster's vertices next to it (borders stay put) where it crosses fewest edges with both
 // neighbouring layers, the nearest of equals. With `plateau` it also moves to the nearest
 // place as good as its own, which lets later rounds leave a plateau; the total never rises.
-void sift(Layers& layers, const Adjacency& up, const Adjacency& down, std::vector<int>& pos,
-          const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
-          const std::vector<int>& borderOf, bool plateau) {
-  NeighbourPlaces places(up, down, pos, layerOf);
+void sift(Layers& layers, const Adjacency& up, const Adjacency& down, NeighbourPlaces& places,
+          std::vector<int>& pos, const std::vector<int>& clusterOf, const std::vector<int>& borderOf,
+          bool plateau) {
   auto degree = [&](int v) {
     const auto at = static_cast<std::size_t>(v);
     return (at < up.size() ? up[at].size() : 0) + (at < down.size() ? down[at].size() : 0);
@@ -475,7 +472,7 @@ long long crossings(const Layers& layers, const Adjacency& down) {
 namespace {
 
 // Starting orders besides the given one: at most this many, and budget / vertices of them.
-constexpr int kMostStarts = 16;
+constexpr int kMostStarts = 4;
 constexpr int kStartBudget = 2500;
 constexpr int kMostSiftRounds = 12;
 // Graphs up to this many vertices also sift across places of equal count.
@@ -520,6 +517,7 @@ OrderResult orderFrom(const OrderInput& input, Layers layers) {
     }
 
   LayerSorter sorter(n, clusterOf, borderOf, parent, clusterRank);
+  NeighbourPlaces places(input.up, input.down, pos, layerOf);
   std::vector<double>& bc = sorter.bc();
   std::vector<char>& hasBc = sorter.hasBc();
 
@@ -569,7 +567,7 @@ OrderResult orderFrom(const OrderInput& input, Layers layers) {
         }
       }
       ++sweep;
-      if (exchange) transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+      if (exchange) transpose(layers, places, pos, clusterOf, borderOf);
       const long long count = countAll(layers, input.down, scratchPos);
       if (count < bestCount) {
         bestCount = count;
@@ -591,7 +589,7 @@ OrderResult orderFrom(const OrderInput& input, Layers layers) {
   // never worse than the plain sweeps' and unchanged where theirs has no crossing left.
   if (sweeps(false) && bestCount > 0 && maxSweeps > 0) {
     restoreBest();
-    transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+    transpose(layers, places, pos, clusterOf, borderOf);
     const long long count = countAll(layers, input.down, scratchPos);
     if (count < bestCount) {
       bestCount = count;
@@ -608,8 +606,8 @@ OrderResult orderFrom(const OrderInput& input, Layers layers) {
     const bool plateaus = n <= kPlateauVertices;
     for (int round = 0, idle = 0; settled && round < kMostSiftRounds && bestCount > 0; ++round) {
       const bool plateau = plateaus && idle > 0;
-      sift(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf, plateau);
-      transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+      sift(layers, input.up, input.down, places, pos, clusterOf, borderOf, plateau);
+      transpose(layers, places, pos, clusterOf, borderOf);
       const long long sifted = countAll(layers, input.down, scratchPos);
       if (sifted < bestCount) {
         bestCount = sifted;
