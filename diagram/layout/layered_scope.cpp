@@ -713,8 +713,6 @@ class Scope {
     return out;
   }
 
-  // Detours around cluster titles that a segment of `points` passes through.
-  // `endPort`: the point before the last is the port the route enters its end through.
   // Whether the segment a–b passes through no node of the scope other than `from` and `to`.
   bool clearOfNodes(Point a, Point b, int from, int to) const {
     for (std::size_t k = 0; k < items_.size(); ++k) {
@@ -725,6 +723,9 @@ class Scope {
     return true;
   }
 
+  // Detours around cluster titles that a segment of `points` passes through (`from` and `to`:
+  // the edge's end items). `endPort`: the point before the last is the port the route enters
+  // its end through.
   bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes, bool endPort, int from,
               int to) const {
     bool changed = false;
