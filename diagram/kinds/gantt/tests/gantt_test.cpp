@@ -174,7 +174,7 @@ TEST(GanttReadability, DrawingsReadCleanly) {
       std::map<const XmlElement*, std::string> names;
       std::string error;
       for (const XmlElement* band : elementsWithClass(svg, "section")) {
-        const std::string name = *band->attr("class");
+        const std::string name = "band " + std::to_string(names.size());
         names[band] = name;
         scene.shapes.push_back({name, *shapeExtent(*band->children[0], {}, &error)});
       }
