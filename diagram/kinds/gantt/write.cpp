@@ -109,8 +109,10 @@ std::string render(const Ir& ir, const Layout& layout, const DrawOptions& option
     out += "</g>";
   }
   out += R"(</g><g class="tasks">)";
-  for (std::size_t i = 0; i < ir.tasks.size() && i < layout.tasks.size(); ++i)
-    appendTask(out, ir.tasks[i], layout.tasks[i], palette, smallSize);
+  // Markers first, so that bars and labels lie over their lines.
+  for (const bool markers : {true, false})
+    for (std::size_t i = 0; i < ir.tasks.size() && i < layout.tasks.size(); ++i)
+      if (ir.tasks[i].tags.vert == markers) appendTask(out, ir.tasks[i], layout.tasks[i], palette, smallSize);
   out += "</g>";
   if (layout.title) {
     out += textAt(*layout.title, layout.width / 2, layout.titleY + layout.title->height / 2,
