@@ -1,4 +1,5 @@
 #include "kinds/gantt/gantt.h"
+#include "svg/heading.h"
 #include "svg/palette.h"
 #include "svg/svg.h"
 
@@ -115,9 +116,8 @@ std::string render(const Ir& ir, const Layout& layout, const DrawOptions& option
       if (ir.tasks[i].tags.vert == markers) appendTask(out, ir.tasks[i], layout.tasks[i], palette, smallSize);
   out += "</g>";
   if (layout.title) {
-    out += textAt(*layout.title, layout.width / 2, layout.titleY + layout.title->height / 2,
-                  R"( class="title" fill=")" + esc(palette.title) + R"(" font-weight="bold" font-size=")" +
-                      num(roundHalfUp(layout.fontSize * 1.2)) + '"');
+    out += ownTitle(*layout.title, layout.width / 2, layout.titleY + layout.title->height / 2,
+                    palette.title, roundHalfUp(layout.fontSize * 1.2));
   }
   out += "</svg>";
   return out;

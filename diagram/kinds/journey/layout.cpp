@@ -13,12 +13,8 @@ constexpr double kDotStep = 14;
 constexpr double kScaleStep = 30;
 constexpr double kFace = 15;
 
-double round2(double v) {
-  return roundHalfUp(v * 100) / 100;
-}
-
 Box rounded(Box b) {
-  return {round2(b.x), round2(b.y), round2(b.w), round2(b.h)};
+  return {roundHundredths(b.x), roundHundredths(b.y), roundHundredths(b.w), roundHundredths(b.h)};
 }
 
 }  // namespace
@@ -53,7 +49,7 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
     TextBlock tb = wrapped(Label{ir.actors[k], false}, 160);
     const double h = std::max(14.0, tb.height);
     const double textWidth = tb.width;
-    ActorRow row{int(k), {27, round2(rowTop + h / 2), 7},
+    ActorRow row{int(k), {27, roundHundredths(rowTop + h / 2), 7},
                  TextBox{rounded({40, rowTop + (h - tb.height) / 2, tb.width, tb.height}), std::move(tb)},
                  rounded({20, rowTop, 20 + textWidth, h})};
     legendRight = std::max(legendRight, 40 + textWidth);
@@ -117,7 +113,7 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
     for (std::size_t j = 0; j < t.actors.size(); ++j) {
       const double cx = x + 13 + double(j % std::size_t(perRow)) * kDotStep;
       const double cy = taskTop + 9 + double(j / std::size_t(perRow)) * kDotStep;
-      at.dots.push_back(Dot{t.actors[j], {round2(cx), round2(cy), 5}});
+      at.dots.push_back(Dot{t.actors[j], {roundHundredths(cx), roundHundredths(cy), 5}});
     }
     TextBlock& tb = labels[std::size_t(t.index)];
     if (!tb.lines.empty()) {
@@ -126,22 +122,22 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
       at.label = TextBox{rounded({x + (B - tb.width) / 2, ly, tb.width, tb.height}), std::move(tb)};
     }
     at.mood = moodOf(t.score);
-    at.face = {round2(x + B / 2), round2(out.scaleTop + (5 - t.score) * kScaleStep), kFace};
-    at.lineX = round2(x + B / 2);
-    at.lineY1 = round2(taskTop + A);
-    at.lineY2 = round2(at.face.cy - kFace);
+    at.face = {roundHundredths(x + B / 2), roundHundredths(out.scaleTop + (5 - t.score) * kScaleStep), kFace};
+    at.lineX = roundHundredths(x + B / 2);
+    at.lineY1 = roundHundredths(taskTop + A);
+    at.lineY2 = roundHundredths(at.face.cy - kFace);
     out.tasks.push_back(std::move(at));
   }
 
-  out.arrowY = round2(out.scaleTop + 155);
-  out.arrowX1 = round2(x0);
+  out.arrowY = roundHundredths(out.scaleTop + 155);
+  out.arrowX1 = roundHundredths(x0);
   const double lastRight = ir.tasks.empty() ? x0 : taskX(int(ir.tasks.size()) - 1) + B;
-  out.arrowX2 = round2(std::max(x0 + 40, lastRight));
+  out.arrowX2 = roundHundredths(std::max(x0 + 40, lastRight));
   double width = std::max(out.arrowX2, legendRight) + kMargin;
   if (out.title) width = std::max(width, out.title->box.w + 40);
   out.width = std::ceil(width);
   out.height = std::ceil(std::max(out.arrowY + kMargin, legendBottom + 8 + kMargin));
-  if (out.title) out.title->box.x = round2(out.width / 2 - out.title->box.w / 2);
+  if (out.title) out.title->box.x = roundHundredths(out.width / 2 - out.title->box.w / 2);
   return out;
 }
 

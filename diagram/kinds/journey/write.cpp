@@ -1,4 +1,5 @@
 #include "kinds/journey/journey.h"
+#include "svg/heading.h"
 #include "svg/palette.h"
 
 namespace pw::diagram::journey {
@@ -121,9 +122,8 @@ std::string render(const Ir& ir, const Layout& layout, const DrawOptions& option
          esc(palette.edge) + R"(" stroke-width="2" marker-end="url(#)" + esc(marker) + ")\"/>";
   if (layout.title) {
     const Box& b = layout.title->box;
-    out += textAt(layout.title->tb, b.x + b.w / 2, b.y + b.h / 2,
-                  R"( class="title" fill=")" + esc(palette.title) + R"(" font-size=")" +
-                      num(roundHalfUp(layout.fontSize * 1.2)) + R"(" font-weight="bold")");
+    out += ownTitle(layout.title->tb, b.x + b.w / 2, b.y + b.h / 2, palette.title,
+                    roundHalfUp(layout.fontSize * 1.2));
   }
   out += "</svg>";
   return out;

@@ -10,12 +10,8 @@ namespace {
 constexpr double kMargin = 20;
 constexpr double kGap = 12;
 
-double round2(double v) {
-  return roundHalfUp(v * 100) / 100;
-}
-
 Box rounded(Box b) {
-  return {round2(b.x), round2(b.y), round2(b.w), round2(b.h)};
+  return {roundHundredths(b.x), roundHundredths(b.y), roundHundredths(b.w), roundHundredths(b.h)};
 }
 
 struct Texts {
@@ -100,8 +96,8 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
     y += rowHeight + kGap;
     const double axisY = y + 6;
     const double lastRight = ir.periods.empty() ? kMargin + W : columnX(int(ir.periods.size()) - 1) + W;
-    out.axisFrom = {14, round2(axisY)};
-    out.axisTo = {round2(lastRight + kGap), round2(axisY)};
+    out.axisFrom = {14, roundHundredths(axisY)};
+    out.axisTo = {roundHundredths(lastRight + kGap), roundHundredths(axisY)};
     const double eventsTop = axisY + 6 + kGap;
     bottom = eventsTop + 8;
     for (const Period& p : ir.periods) {
@@ -116,8 +112,8 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
         const Box& period = out.periods[std::size_t(p.index)].box;
         const Box& last = out.events.back().text.box;
         out.connectors.push_back(
-            Connector{p.index, {round2(period.x + W / 2), round2(period.y + period.h)},
-                      {round2(period.x + W / 2), last.y}});
+            Connector{p.index, {roundHundredths(period.x + W / 2), roundHundredths(period.y + period.h)},
+                      {roundHundredths(period.x + W / 2), last.y}});
         bottom = std::max(bottom, top - kGap + 20);
       }
     }
@@ -150,8 +146,8 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
         eventBox(p, k, eventsX + double(k) * (W + kGap), y, row, std::move(events[k]));
       if (!events.empty()) {
         const double lastX = eventsX + double(events.size() - 1) * (W + kGap);
-        out.connectors.push_back(Connector{p.index, {round2(periodX + W), round2(y + row / 2)},
-                                           {round2(lastX), round2(y + row / 2)}});
+        out.connectors.push_back(Connector{p.index, {roundHundredths(periodX + W), roundHundredths(y + row / 2)},
+                                           {roundHundredths(lastX), roundHundredths(y + row / 2)}});
         right = std::max(right, lastX + W);
       }
       y += row + kGap;
@@ -164,13 +160,13 @@ Layout layout(const Ir& ir, const LayoutOptions& options) {
       out.sections.push_back(SectionBox{
           s.index, TextBox{rounded({kMargin, a.y, S, b.y + b.h - a.y}), std::move(labels[std::size_t(s.index)])}});
     }
-    out.axisFrom = {round2(axisX), round2(firstTop - 6)};
-    out.axisTo = {round2(axisX), round2(y + 6)};
+    out.axisFrom = {roundHundredths(axisX), roundHundredths(firstTop - 6)};
+    out.axisTo = {roundHundredths(axisX), roundHundredths(y + 6)};
     right = std::max(right, titleWidth > 0 ? kMargin + titleWidth : 0) + kMargin;
     out.width = std::ceil(right);
     out.height = std::ceil(y + 6 + kMargin);
   }
-  if (out.title) out.title->box.x = round2(out.width / 2 - titleWidth / 2);
+  if (out.title) out.title->box.x = roundHundredths(out.width / 2 - titleWidth / 2);
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "kinds/timeline/timeline.h"
+#include "svg/heading.h"
 #include "svg/palette.h"
 
 namespace pw::diagram::timeline {
@@ -83,9 +84,8 @@ std::string render(const Ir& ir, const Layout& layout, const DrawOptions& option
   out += "</g>";
   if (layout.title) {
     const Box& b = layout.title->box;
-    out += textAt(layout.title->tb, b.x + b.w / 2, b.y + b.h / 2,
-                  R"( class="title" fill=")" + esc(palette.title) + R"(" font-weight="bold" font-size=")" +
-                      num(roundHalfUp(layout.fontSize * 1.3)) + '"');
+    out += ownTitle(layout.title->tb, b.x + b.w / 2, b.y + b.h / 2, palette.title,
+                    roundHalfUp(layout.fontSize * 1.3));
   }
   out += "</svg>";
   return out;

@@ -122,15 +122,17 @@ TEST(GanttSvg, ClassesColoursAndIds) {
   ASSERT_TRUE(svg);
   const auto tasks = elementsWithClass(*svg, "task");
   ASSERT_EQ(tasks.size(), 5u);
-  EXPECT_EQ(*tasks[0]->attr("class"), "task task-done task-crit");
-  EXPECT_EQ(*tasks[0]->attr("data-id"), "o.1");
-  EXPECT_EQ(*tasks[1]->attr("data-id"), "task2");  // "t w" is no plain id
+  // The marker first, under the bars.
+  EXPECT_EQ(*tasks[0]->attr("class"), "task task-crit task-vert");
+  EXPECT_EQ(*tasks[0]->all("path")[0]->attr("stroke-dasharray"), "4 3");
+  EXPECT_EQ(*tasks[0]->all("path")[0]->attr("stroke"), "#FF4444");
+  EXPECT_EQ(*tasks[1]->attr("class"), "task task-done task-crit");
+  EXPECT_EQ(*tasks[1]->attr("data-id"), "o.1");
+  EXPECT_EQ(*tasks[2]->attr("data-id"), "task2");  // "t w" is no plain id
   auto rect = [&](int i) { return tasks[std::size_t(i)]->all("rect")[0]; };
-  EXPECT_EQ(*rect(0)->attr("fill"), "#D3D3D3");
-  EXPECT_EQ(*rect(0)->attr("stroke"), "#FF4444");
-  EXPECT_EQ(*rect(2)->attr("fill"), "#FF8888");
-  EXPECT_EQ(*tasks[4]->all("path")[0]->attr("stroke-dasharray"), "4 3");
-  EXPECT_EQ(*tasks[4]->all("path")[0]->attr("stroke"), "#FF4444");
+  EXPECT_EQ(*rect(1)->attr("fill"), "#D3D3D3");
+  EXPECT_EQ(*rect(1)->attr("stroke"), "#FF4444");
+  EXPECT_EQ(*rect(3)->attr("fill"), "#FF8888");
   const auto sections = elementsWithClass(*svg, "section");
   ASSERT_EQ(sections.size(), 2u);
   EXPECT_TRUE(sections[1]->hasClass("section-1"));
