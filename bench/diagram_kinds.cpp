@@ -123,6 +123,53 @@ std::string sequenceSource(int n) {
   return s;
 }
 
+// Sections of fifty tasks over months, most after an earlier one, every fifth task through an
+// excluded weekend; n counts tasks and sections.
+std::string ganttSource(int n) {
+  std::string s = "gantt\n  title Release plan\n  excludes weekends\n";
+  for (int i = 0, task = 0; i < n; ++i) {
+    if (i % 51 == 0) {
+      s += "  section Stream " + std::to_string(i / 51) + "\n";
+      continue;
+    }
+    const std::string id = "t" + std::to_string(task);
+    s += "  Task " + std::to_string(task) + " : " + (task % 17 == 3 ? "crit, " : "") + id + ", " +
+         (task % 4 == 0 ? "2024-0" + std::to_string(1 + task % 9) + "-1" + std::to_string(task % 10)
+                        : "after t" + std::to_string(std::max(0, task - 1 - task % 3))) +
+         ", " + std::to_string(1 + task % 5) + "d\n";
+    ++task;
+  }
+  return s;
+}
+
+// Periods of one to three events under sections of ten periods; n counts all three.
+std::string timelineSource(int n) {
+  std::string s = "timeline\n  title History\n";
+  for (int i = 0, period = 0; i < n; ++period) {
+    if (period % 10 == 0) {
+      s += "  section Age " + std::to_string(period / 10) + "\n";
+      ++i;
+    }
+    s += "  " + std::to_string(1000 + period);
+    ++i;
+    for (int k = 0; k < 1 + period % 3 && i < n; ++k, ++i) s += " : Event " + std::to_string(i);
+    s += "\n";
+  }
+  return s;
+}
+
+// Ten actors, tasks with one to four of them under sections of twenty; n counts tasks + actors.
+std::string journeySource(int n) {
+  std::string s = "journey\n  title A customer's year\n";
+  for (int i = 0; i < n - 10; ++i) {
+    if (i % 20 == 0) s += "  section Month " + std::to_string(i / 20) + "\n";
+    s += "  Step " + std::to_string(i) + ": " + std::to_string(1 + i % 5) + ":";
+    for (int a = 0; a <= i % 4; ++a) s += std::string(a ? "," : "") + " P" + std::to_string((i + a) % 10);
+    s += "\n";
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
@@ -134,6 +181,9 @@ const KindInput kKinds[] = {
     {"treemap", "nodes", 1000, treemapSource},
     {"sankey", "links", 500, sankeySource},
     {"sequence", "messages", 1000, sequenceSource, {"--max-edges", "1000"}},
+    {"gantt", "nodes", 1000, ganttSource},
+    {"timeline", "nodes", 1000, timelineSource},
+    {"journey", "nodes", 1000, journeySource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

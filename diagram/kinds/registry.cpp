@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kinds/flowchart/flowchart.h"
+#include "kinds/gantt/gantt.h"
+#include "kinds/journey/journey.h"
 #include "kinds/kanban/kanban.h"
 #include "kinds/mindmap/mindmap.h"
 #include "kinds/packet/packet.h"
@@ -10,6 +12,7 @@
 #include "kinds/quadrant/quadrant.h"
 #include "kinds/sankey/sankey.h"
 #include "kinds/sequence/sequence.h"
+#include "kinds/timeline/timeline.h"
 #include "kinds/treemap/treemap.h"
 #include "source/source.h"
 
@@ -26,12 +29,14 @@ const std::vector<Kind>& kinds() {
       {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram"},
       {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram"},
       {"er", {"erDiagram"}, "er"},
-      {"gantt", {"gantt"}, "gantt"},
+      {"gantt", {"gantt"}, "gantt", parseKind<gantt::Ir, gantt::parse, gantt::size, gantt::draw>},
       {"pie", {"pie"}, "pie", parseKind<pie::Ir, pie::parse, pie::size, pie::draw>},
       {"mindmap", {"mindmap"}, "mindmap",
        parseKind<mindmap::Ir, mindmap::parse, mindmap::size, mindmap::draw>},
-      {"timeline", {"timeline"}, "timeline"},
-      {"journey", {"journey"}, "journey"},
+      {"timeline", {"timeline"}, "timeline",
+       parseKind<timeline::Ir, timeline::parse, timeline::size, timeline::draw>},
+      {"journey", {"journey"}, "journey",
+       parseKind<journey::Ir, journey::parse, journey::size, journey::draw>},
       {"ishikawa", {"ishikawa-beta"}, "ishikawa"},
       {"quadrant", {"quadrantChart"}, "quadrantChart",
        parseKind<quadrant::Ir, quadrant::parse, quadrant::size, quadrant::draw>},

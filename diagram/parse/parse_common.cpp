@@ -514,6 +514,23 @@ bool isColour(std::string_view text) {
   return lower == "transparent" || std::ranges::binary_search(kColourNames, lower);
 }
 
+std::string_view withoutComment(std::string_view text) {
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    const char before = text[i - 1];
+    if ((before == ' ' || before == '\t') && text[i] == '%' && text[i + 1] == '%' &&
+        (i + 2 >= text.size() || text[i + 2] != '{'))
+      return trimSpace(text.substr(0, i));
+  }
+  return trimSpace(text);
+}
+
+std::optional<std::string_view> afterWord(std::string_view text, std::string_view word) {
+  if (!text.starts_with(word)) return std::nullopt;
+  if (text.size() > word.size() && text[word.size()] != ' ' && text[word.size()] != '\t')
+    return std::nullopt;
+  return trimSpace(text.substr(word.size()));
+}
+
 bool expectHeader(const Split& split, std::initializer_list<std::string_view> words,
                   std::string_view name, Diagnostics& warnings) {
   std::string_view word = split.header ? split.header->text : std::string_view();

@@ -77,6 +77,13 @@ struct Split {
 // following lines up to the first one containing `}` into one statement, never split at `;`.
 Split statements(std::string_view body, SplitOptions options = {});
 
+// The text without a trailing comment: white space, `%%` not followed by `{`, and the rest;
+// then trimmed.
+std::string_view withoutComment(std::string_view text);
+
+// The rest after `word` (trimmed) when the text is that word alone or followed by white space.
+std::optional<std::string_view> afterWord(std::string_view text, std::string_view word);
+
 struct Piece {
   std::string_view text;   // trimmed, never empty nor a `%%` comment
   std::size_t offset = 0;  // byte offset of `text` in the split text

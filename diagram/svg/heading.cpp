@@ -33,4 +33,11 @@ void appendHeadingClose(std::string& out, const HeadingBand& band) {
   if (band.heading) out += "</g>";
 }
 
+std::string ownTitle(const TextBlock& title, double cx, double cy, std::string_view colour,
+                     double size) {
+  return textAt(title, cx, cy,
+                R"( class="title" fill=")" + esc(colour) + R"(" font-weight="bold" font-size=")" +
+                    num(size) + '"');
+}
+
 }  // namespace pw::diagram

@@ -26,4 +26,9 @@ void appendHeadingOpen(std::string& out, const HeadingBand& band, double width,
                        std::string_view colour);
 void appendHeadingClose(std::string& out, const HeadingBand& band);
 
+// The title a kind lays out itself: bold, class `title`, in `colour` at `size`, centred on
+// (cx, cy).
+std::string ownTitle(const TextBlock& title, double cx, double cy, std::string_view colour,
+                     double size);
+
 }  // namespace pw::diagram

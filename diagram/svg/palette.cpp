@@ -216,4 +216,18 @@ double strokeWidthVariable(const Value* value, double fallback, double max) {
   return std::min(width, max);
 }
 
+std::array<std::string, 12> variableSlots(const Palette& palette, std::string_view key,
+                                          const std::function<std::string(std::size_t)>& fallback,
+                                          Diagnostics& warnings) {
+  std::array<std::string, 12> out;
+  for (std::size_t n = 0; n < out.size(); ++n) {
+    const std::string name = std::string(key) + std::to_string(n);
+    const Value* v = palette.themeVariables.find(name);
+    std::optional<std::string> colour;
+    if (v && !v->isNull()) colour = themeColour(*v, name, warnings);
+    out[n] = colour ? *colour : fallback(n);
+  }
+  return out;
+}
+
 }  // namespace pw::diagram

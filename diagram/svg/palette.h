@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,5 +76,12 @@ Palette palette(std::string_view name, const Value& themeVariables, Diagnostics&
 // A stroke width theme variable: a non-negative number, or such a number as text with an
 // optional `px`, at most `max`; the fallback for anything else (or no value).
 double strokeWidthVariable(const Value* value, double fallback, double max);
+
+// Twelve colour slots for the kinds that cycle through colours: the theme variable `KEYN`
+// (N = 0…11) where it is a valid colour (an invalid one warns, as themeColour does), else
+// `fallback(N)`.
+std::array<std::string, 12> variableSlots(const Palette& palette, std::string_view key,
+                                          const std::function<std::string(std::size_t)>& fallback,
+                                          Diagnostics& warnings);
 
 }  // namespace pw::diagram

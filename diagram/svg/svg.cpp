@@ -360,4 +360,16 @@ std::string classList(std::span<const std::string_view> own, std::span<const std
   return out;
 }
 
+// 1 to 120 letters, digits, `_`, `.` and `-`.
+bool isPlainId(std::string_view id) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < id.size(); ++n) {
+    std::size_t length = 0;
+    const char32_t cp = decodeAt(id, i, &length);
+    if (!(isLetterOrDigit(cp) || cp == '_' || cp == '.' || cp == '-')) return false;
+    i += length;
+  }
+  return n >= 1 && n <= 120;
+}
+
 }  // namespace pw::diagram

@@ -69,4 +69,7 @@ std::string attrs(const StyleMap& map, std::span<const std::string_view> order);
 std::string classList(std::span<const std::string_view> own, std::span<const std::string> user,
                       std::span<const std::string_view> reserved);
 
+// An id safe to write as it is in a data-id: 1 to 120 letters, digits, `_`, `.` and `-`.
+bool isPlainId(std::string_view id);
+
 }  // namespace pw::diagram

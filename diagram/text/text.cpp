@@ -305,4 +305,8 @@ TextBlock layoutText(const Label& label, const MeasureFn& measure, const TextOpt
   return block;
 }
 
+double roundHundredths(double value) {
+  return roundHalfUp(value * 100) / 100;
+}
+
 }  // namespace pw::diagram

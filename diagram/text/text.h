@@ -56,5 +56,7 @@ std::vector<Run> plainRuns(std::string_view text, bool bold = false, bool italic
 
 // Rounds to the nearest integer with halves towards positive infinity.
 double roundHalfUp(double value);
+// Rounded to hundredths, halves up: the coordinates of laid-out boxes.
+double roundHundredths(double value);
 
 }  // namespace pw::diagram

@@ -20,18 +20,6 @@ void appendPoint(std::string& out, Point p) {
   appendNum(out, p.y);
 }
 
-// 1 to 120 letters, digits, `_`, `.` and `-`.
-bool isPlainId(std::string_view id) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < id.size(); ++n) {
-    std::size_t length = 0;
-    const char32_t cp = decodeAt(id, i, &length);
-    if (!(isLetterOrDigit(cp) || cp == '_' || cp == '.' || cp == '-')) return false;
-    i += length;
-  }
-  return n >= 1 && n <= 120;
-}
-
 // Branch of each node: its root child's position among the root's children; −1 for the root.
 std::vector<int> branches(const Ir& ir) {
   std::vector<int> out(ir.nodes.size(), -1);
