@@ -51,6 +51,8 @@ inline constexpr Code staticAnimation{"diagram/static-animation",
                                       "an animated edge is drawn still"};
 inline constexpr Code unclosedSubgraph{"diagram/unclosed-subgraph",
                                        "a group opened and never closed; it ends with the source"};
+inline constexpr Code unclosedBlock{"diagram/unclosed-block",
+                                    "a block (body, note, namespace, composite) never closed; it ends with the source"};
 inline constexpr Code ignoredLink{"diagram/ignored-link",
                                   "a link address given for an element; it is drawn as text"};
 inline constexpr Code styleDropped{"diagram/style-dropped",
@@ -66,6 +68,6 @@ inline constexpr Code all[] = {limit,           unknownType,     unsupportedFami
                                syntax,          unknownReference, unknownShape,     attributeIgnored,
                                iconPlaceholder, imagePlaceholder, ignoredClick,     staticAnimation,
                                unclosedSubgraph, styleDropped,   curve,             edgeDropped,
-                               ignoredLink};
+                               ignoredLink,     unclosedBlock};
 
 }  // namespace pw::diagram::codes

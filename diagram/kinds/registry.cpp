@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kinds/class/class.h"
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/kanban/kanban.h"
 #include "kinds/mindmap/mindmap.h"
@@ -21,7 +22,8 @@ const std::vector<Kind>& kinds() {
       {"flowchart", {"graph", "flowchart", "flowchart-elk"}, "flowchart",
        parseKind<flowchart::Ir, flowchart::parse, flowchart::size, flowchart::draw>},
       {"sequence", {"sequenceDiagram"}, "sequence"},
-      {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram"},
+      {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram",
+       parseKind<classes::Ir, classes::parse, classes::size, classes::draw>},
       {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram"},
       {"er", {"erDiagram"}, "er"},
       {"gantt", {"gantt"}, "gantt"},
