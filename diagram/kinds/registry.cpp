@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kinds/class/class.h"
+#include "kinds/er/er.h"
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/kanban/kanban.h"
 #include "kinds/mindmap/mindmap.h"
@@ -25,7 +26,7 @@ const std::vector<Kind>& kinds() {
       {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram",
        parseKind<classes::Ir, classes::parse, classes::size, classes::draw>},
       {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram"},
-      {"er", {"erDiagram"}, "er"},
+      {"er", {"erDiagram"}, "er", parseKind<er::Ir, er::parse, er::size, er::draw>},
       {"gantt", {"gantt"}, "gantt"},
       {"pie", {"pie"}, "pie", parseKind<pie::Ir, pie::parse, pie::size, pie::draw>},
       {"mindmap", {"mindmap"}, "mindmap",

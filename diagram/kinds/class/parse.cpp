@@ -4,11 +4,19 @@
 #include "diagnostics/codes.h"
 #include "kinds/class/class.h"
 #include "parse/parse_common.h"
+#include "parse/words.h"
 #include "text/codepoints.h"
 
 namespace pw::diagram::classes {
 
 namespace {
+
+using common::afterWord;
+using common::readQuoted;
+using common::skipBlanks;
+using common::splitList;
+using common::startsWithWord;
+using common::directionWord;
 
 constexpr std::size_t kMaxNamespaceDepth = 32;
 
@@ -19,10 +27,6 @@ bool isWordChar(char c) {
 
 bool isRefChar(char c) {
   return isWordChar(c) || c == '$' || c == '.';
-}
-
-void skipBlanks(std::string_view s, std::size_t& i) {
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
 }
 
 struct Ref {
@@ -61,25 +65,6 @@ std::optional<Ref> readRef(std::string_view s, std::size_t& i) {
     }
   }
   return r;
-}
-
-// `"…"` at i: the inner text.
-std::optional<std::string_view> readQuoted(std::string_view s, std::size_t& i) {
-  if (i >= s.size() || s[i] != '"') return std::nullopt;
-  const std::size_t close = s.find('"', i + 1);
-  if (close == std::string_view::npos) return std::nullopt;
-  const std::string_view inner = s.substr(i + 1, close - i - 1);
-  i = close + 1;
-  return inner;
-}
-
-bool startsWithWord(std::string_view text, std::string_view word) {
-  return text.starts_with(word) &&
-         (text.size() == word.size() || text[word.size()] == ' ' || text[word.size()] == '\t');
-}
-
-std::string_view afterWord(std::string_view text, std::string_view word) {
-  return trimSpace(text.substr(word.size()));
 }
 
 struct RelationText {
@@ -150,14 +135,6 @@ std::optional<RelationText> relationText(std::string_view s) {
   return r;
 }
 
-std::optional<graph::Direction> directionOf(std::string_view word) {
-  if (word == "TB" || word == "TD") return graph::Direction::TB;
-  if (word == "BT") return graph::Direction::BT;
-  if (word == "LR") return graph::Direction::LR;
-  if (word == "RL") return graph::Direction::RL;
-  return std::nullopt;
-}
-
 class Parser {
  public:
   Parser(std::string_view body, Ir& ir, Diagnostics& warnings)
@@ -177,7 +154,7 @@ class Parser {
       return;
     }
     if (startsWithWord(text, "direction")) {
-      const auto d = directionOf(afterWord(text, "direction"));
+      const auto d = directionWord(afterWord(text, "direction"));
       if (!d) return warn(codes::syntax, text);
       ir_.direction = *d;
       return;
@@ -494,19 +471,6 @@ class Parser {
       at = next == ir_.namespaces.end() ? nullptr : &*next;
     }
     return false;
-  }
-
-  static std::vector<std::string_view> splitList(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-      if (i == text.size() || text[i] == ',') {
-        const std::string_view piece = trimSpace(text.substr(from, i - from));
-        if (!piece.empty()) out.push_back(piece);
-        from = i + 1;
-      }
-    }
-    return out;
   }
 
   struct CssClass {

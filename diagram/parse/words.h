@@ -1,0 +1,25 @@
+// Small word-level readers the graph-like kinds' statement parsers share.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "graph/graph.h"
+
+namespace pw::diagram::common {
+
+// Whether `text` begins with `word` followed by a space, a tab or the end.
+bool startsWithWord(std::string_view text, std::string_view word);
+// What follows that word, trimmed.
+std::string_view afterWord(std::string_view text, std::string_view word);
+// `a, b,c` → "a", "b", "c" (pieces trimmed, empty ones dropped).
+std::vector<std::string_view> splitList(std::string_view text);
+// `TB`, `TD`, `BT`, `LR`, `RL`; none for another word.
+std::optional<graph::Direction> directionWord(std::string_view word);
+// Spaces and tabs from `i` on.
+void skipBlanks(std::string_view text, std::size_t& i);
+// `"…"` at `i`: the inner text, `i` moved past the closing quote.
+std::optional<std::string_view> readQuoted(std::string_view text, std::size_t& i);
+
+}  // namespace pw::diagram::common
