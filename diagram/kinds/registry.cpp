@@ -11,6 +11,7 @@
 #include "kinds/pie/pie.h"
 #include "kinds/quadrant/quadrant.h"
 #include "kinds/sankey/sankey.h"
+#include "kinds/state/state.h"
 #include "kinds/treemap/treemap.h"
 #include "source/source.h"
 
@@ -25,7 +26,8 @@ const std::vector<Kind>& kinds() {
       {"sequence", {"sequenceDiagram"}, "sequence"},
       {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram",
        parseKind<classes::Ir, classes::parse, classes::size, classes::draw>},
-      {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram"},
+      {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram",
+       parseKind<state::Ir, state::parse, state::size, state::draw>},
       {"er", {"erDiagram"}, "er", parseKind<er::Ir, er::parse, er::size, er::draw>},
       {"gantt", {"gantt"}, "gantt"},
       {"pie", {"pie"}, "pie", parseKind<pie::Ir, pie::parse, pie::size, pie::draw>},
