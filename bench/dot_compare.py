@@ -505,8 +505,9 @@ def boxes_graph(rng, name, n, groups, direction, lines, extra_ratio=0.3, label_r
         g.cluster(f"G{k}", f"Area {k}")
     ids = []
     for i in range(n):
-        nid = g.node(f"B{i}", f"{word(rng)}{i}", cluster=f"G{rng.randrange(groups)}"
-                     if groups and rng.random() < 0.7 else None)
+        # Groups hold runs of neighbours, as namespaces and schemas hold related boxes.
+        nid = g.node(f"B{i}", f"{word(rng)}{i}", cluster=f"G{i * groups // n}"
+                     if groups and rng.random() < 0.85 else None)
         g.lines[nid] = [lines(rng) for _ in range(rng.randint(1, 5))]
         ids.append(nid)
     seen = set()
@@ -645,10 +646,10 @@ def dot_quote(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def dot_source(g, sizes):
+def dot_source(g, sizes, rank_sep=RANK_SEP):
     """sizes: node id -> (w, h) in drawing units; dot then draws boxes of exactly our sizes."""
     out = ["digraph G {",
-           f"  rankdir={g.direction}; nodesep={NODE_SEP / 72:.4f}; ranksep={RANK_SEP / 72:.4f};",
+           f"  rankdir={g.direction}; nodesep={NODE_SEP / 72:.4f}; ranksep={rank_sep / 72:.4f};",
            f'  fontname="Arial"; fontsize={FONT_SIZE};',
            f'  node [fontname="Arial", fontsize={FONT_SIZE}, fixedsize=true];',
            f'  edge [fontname="Arial", fontsize={FONT_SIZE}];']
@@ -1203,7 +1204,8 @@ def draw_both(g, pagewright, workdir, family="flowchart"):
     sizes = {}
     if ours is not None:
         sizes = {n: (b[2] - b[0], b[3] - b[1]) for n, b in ours.nodes.items()}
-    dsrc = dot_source(g, sizes)
+    # Entity-relationship drawings space their ranks 64 apart by default.
+    dsrc = dot_source(g, sizes, 64 if family == "er" else RANK_SEP)
     rc, dot_svg, err = run(["dot", "-Tsvg"], dsrc)
     if rc != 0:
         raise RuntimeError(f"dot failed on {g.name}: {err.strip()}")

@@ -76,6 +76,7 @@ std::vector<Box> obstacles(const Layout& layout) {
   std::vector<Box> out;
   out.reserve(layout.nodes.size() + layout.edges.size());
   for (const PlacedNode& n : layout.nodes) out.push_back({n.x - n.w / 2, n.y - n.h / 2, n.w, n.h});
+  for (const ClusterBox& c : layout.clusters) out.push_back({c.x, c.y, c.w, c.pad + c.titleH});
   for (const auto& e : layout.edges) {
     if (e && e->label)
       out.push_back({e->label->x - e->label->w / 2, e->label->y - e->label->h / 2, e->label->w,
@@ -123,6 +124,29 @@ void squareEnd(std::vector<Point>& points, bool atStart, const Box& end) {
   } else {
     points.insert(points.end() - 1, stub);
   }
+}
+
+void squareEnds(Layout& layout, const graph::Graph& graph, std::size_t count) {
+  std::vector<Box> boxes(graph.nodes.size());
+  for (const PlacedNode& n : layout.nodes) {
+    if (n.index < boxes.size()) boxes[n.index] = {n.x - n.w / 2, n.y - n.h / 2, n.w, n.h};
+  }
+  std::vector<Box> added;
+  count = std::min({count, graph.edges.size(), layout.edges.size()});
+  for (std::size_t k = 0; k < count; ++k) {
+    auto& route = layout.edges[k];
+    if (!route || route->selfLoop) continue;
+    const std::size_t before = route->points.size();
+    const graph::Edge& e = graph.edges[k];
+    if (e.to.kind == graph::End::Kind::node)
+      squareEnd(route->points, false, boxes[static_cast<std::size_t>(e.to.index)]);
+    if (e.from.kind == graph::End::Kind::node)
+      squareEnd(route->points, true, boxes[static_cast<std::size_t>(e.from.index)]);
+    if (route->points.size() != before) {
+      for (const Point& p : route->points) added.push_back({p.x, p.y, 0, 0});
+    }
+  }
+  fit(layout, added, 0);
 }
 
 void fit(Layout& layout, std::vector<Box>& boxes, double pad) {

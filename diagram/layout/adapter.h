@@ -27,7 +27,8 @@ Box place(const std::vector<Point>& points, bool fromStart, double w, double h,
 Box placeFree(const std::vector<Point>& points, bool fromStart, double w, double h,
               const std::vector<Box>& obstacles);
 
-// The boxes end labels must stay clear of: every node and every edge label.
+// The boxes end labels must stay clear of: every node, every edge label and the title band at
+// the top of every cluster.
 std::vector<Box> obstacles(const Layout& layout);
 
 // A label wanted beside one end of a laid-out edge.
@@ -46,6 +47,10 @@ std::vector<Box> placeEndLabels(const Layout& layout, std::span<const EndLabel> 
 // when the last segment leaves that side more than 15 degrees off its normal, a point is put
 // on the normal, min(30, half the segment) out, so that an end marker sits straight.
 void squareEnd(std::vector<Point>& points, bool atStart, const Box& end);
+
+// squareEnd at each node end of the first `count` routed edges (self loops left alone), then the
+// layout grown to hold the points added.
+void squareEnds(Layout& layout, const graph::Graph& graph, std::size_t count);
 
 // Grows the layout so that `boxes` (with `pad` around them) fit; moves everything, the boxes
 // included, when they reach above or left of 0.

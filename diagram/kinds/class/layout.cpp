@@ -183,6 +183,8 @@ Layout layout(const Ir& ir, const MeasureFn& measureFn, double fontSize) {
 
   out.placed = layout::layout(g);
   layout::Layout& placed = out.placed;
+  // Ends square on their boxes, so that the markers stand straight.
+  layout::adapter::squareEnds(placed, g, ir.relations.size());
 
   // Cardinalities near their ends, clear of nodes, labels and each other.
   std::vector<layout::adapter::EndLabel> wanted;

@@ -115,27 +115,9 @@ Layout layout(const Ir& ir, const MeasureFn& measureFn, double fontSize) {
   }
 
   out.placed = layout::layout(g);
-  layout::Layout& placed = out.placed;
 
   // Ends square on their boxes, so that the crow's feet stand straight.
-  std::vector<layout::Box> boxes(g.nodes.size());
-  for (const layout::PlacedNode& n : placed.nodes)
-    boxes[n.index] = {n.x - n.w / 2, n.y - n.h / 2, n.w, n.h};
-  std::vector<layout::Box> stubs;
-  for (std::size_t k = 0; k < ir.relationships.size(); ++k) {
-    auto& route = placed.edges[k];
-    if (!route || route->selfLoop) continue;
-    const graph::Edge& e = g.edges[k];
-    const std::size_t before = route->points.size();
-    if (e.to.kind == graph::End::Kind::node)
-      layout::adapter::squareEnd(route->points, false, boxes[static_cast<std::size_t>(e.to.index)]);
-    if (e.from.kind == graph::End::Kind::node)
-      layout::adapter::squareEnd(route->points, true, boxes[static_cast<std::size_t>(e.from.index)]);
-    if (route->points.size() != before) {
-      for (const Point& p : route->points) stubs.push_back({p.x, p.y, 0, 0});
-    }
-  }
-  layout::adapter::fit(placed, stubs, 0);
+  layout::adapter::squareEnds(out.placed, g, ir.relationships.size());
   return out;
 }
 

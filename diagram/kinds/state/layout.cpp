@@ -114,13 +114,14 @@ void onto(std::vector<Point>& points, bool atStart, const layout::Box& outer,
                               std::abs(p.x - outer.x), std::abs(p.x - (outer.x + outer.w))};
   const bool acrossTopOrBottom =
       std::min_element(std::begin(distances), std::end(distances)) - distances < 2;
-  const double x0 = inner.x - inner.w / 2 + 2, x1 = inner.x + inner.w / 2 - 2;
-  const double y0 = inner.y - inner.h / 2 + 2, y1 = inner.y + inner.h / 2 - 2;
+  // Ends keep their order along the side: the enlarged side maps onto the state's.
   Point facing = p;
   if (acrossTopOrBottom) {
-    facing.x = std::clamp(p.x, std::min(x0, inner.x), std::max(x1, inner.x));
+    const double t = outer.w > 0 ? std::clamp((p.x - outer.x) / outer.w, 0.0, 1.0) : 0.5;
+    facing.x = inner.x - inner.w / 2 + 4 + t * std::max(0.0, inner.w - 8);
   } else {
-    facing.y = std::clamp(p.y, std::min(y0, inner.y), std::max(y1, inner.y));
+    const double t = outer.h > 0 ? std::clamp((p.y - outer.y) / outer.h, 0.0, 1.0) : 0.5;
+    facing.y = inner.y - inner.h / 2 + 4 + t * std::max(0.0, inner.h - 8);
   }
   const Point q = shapes::clip(inner, facing);
   auto far = [](Point a, Point b) { return math::hypot(a.x - b.x, a.y - b.y) > 0.5; };
@@ -210,7 +211,6 @@ Layout layout(const Ir& ir, const MeasureFn& measureFn, double fontSize) {
   }
 
   out.nodeOf.assign(ir.states.size(), -1);
-  std::vector<Beside> besides(ir.states.size());
   for (std::size_t s = 0; s < ir.states.size(); ++s) {
     const State& st = ir.states[s];
     out.looks.push_back(lookOf(st, set, measure, graph::Direction::TB));
@@ -225,8 +225,7 @@ Layout layout(const Ir& ir, const MeasureFn& measureFn, double fontSize) {
       if (across.w != look.w || across.h != look.h)
         node.across = graph::Box{across.w, across.h, shapes::outline(across.shape, across.w, across.h)};
     } else {
-      besides[s] = besideOf(notesBeside[s], ir, noteSizes, true);
-      node.box = enlarged(look, besides[s], true);
+      node.box = enlarged(look, besideOf(notesBeside[s], ir, noteSizes, true), true);
       node.across = enlarged(across, besideOf(notesBeside[s], ir, noteSizes, false), false);
     }
     const int cluster = scopeCluster(st.scope).first;

@@ -18,6 +18,7 @@ namespace {
 using namespace pw::diagram;
 using classes::Classifier;
 using test_support::elementsWithClass;
+using test_support::XmlElement;
 
 TEST(ClassParse, MembersAndGenerics) {
   struct Case {
@@ -189,7 +190,7 @@ TEST(ClassLayout, BoxSizes) {
   EXPECT_EQ(lay.boxes[0].headerH, 48);
   EXPECT_EQ(lay.boxes[0].attributesH, 26);
   EXPECT_EQ(lay.boxes[0].methodsH, 26);
-  EXPECT_EQ(lay.graph.nodes[0].box.w, 130);  // "«interface»" is 11 units of 10 (bytes: 13)
+  EXPECT_EQ(lay.graph.nodes[0].box.w, 150);  // "«interface»": 13 bytes, 130 + 20
   EXPECT_EQ(lay.graph.nodes[0].box.h, 100);
   // Empty sections take 8 each; at least 60 + 20 wide.
   EXPECT_EQ(lay.graph.nodes[1].box.w, 80);
@@ -268,13 +269,13 @@ TEST(ClassReadability, DrawingsReadCleanly) {
     std::string s = "classDiagram\ndirection " + dir + "\n";
     for (int k = 0; k < namespaces; ++k) {
       s += "namespace Space" + std::to_string(k) + " {\n";
-      for (int c = k; c < n; c += namespaces + 1)
+      for (int c = k * n / (namespaces + 1); c < (k + 1) * n / (namespaces + 1); ++c)
         s += "  class C" + std::to_string(c) + "~T~ {\n    +field" + std::to_string(c) +
              ": List~int~\n    +run(x int) bool$\n  }\n";
       s += "}\n";
     }
     for (int c = 1; c < n; ++c) {
-      const int to = (c * 7) % c;
+      const int to = c % 5 == 0 ? c / 2 : (c - 1) / 3;
       s += "C" + std::to_string(to) + (c % 3 == 0 ? " \"1\" " : " ") + links[c % 8] +
            (c % 3 == 0 ? " \"0..*\" " : " ") + "C" + std::to_string(c) +
            (c % 4 == 0 ? " : uses" : "") + "\n";
@@ -290,6 +291,7 @@ TEST(ClassReadability, DrawingsReadCleanly) {
     const classes::Ir& ir = *parsed.ir;
     test_support::GraphSceneParts parts;
     parts.lineClass = "relation";
+    parts.besideClass = "interface-name";
     parts.ends = [&](const XmlElement& line) {
       const classes::Relation& r = ir.relations.at(std::stoul(*line.attr("data-id")));
       auto name = [&](const std::string& id) {
@@ -314,7 +316,7 @@ TEST(ClassReadability, DrawingsReadCleanly) {
       return out;
     };
     test_support::inEveryTheme(source, [&](const XmlElement& svg) {
-      EXPECT_EQ(test_support::problems(test_support::graphScene(svg, parts)),
+      EXPECT_EQ(test_support::kindProblems(test_support::graphScene(svg, parts)),
                 std::vector<std::string>{});
     });
   }

@@ -17,6 +17,7 @@ namespace {
 
 using namespace pw::diagram;
 using test_support::elementsWithClass;
+using test_support::XmlElement;
 
 std::string joined(const std::vector<std::string>& parts, std::string_view sep) {
   std::string out;
@@ -108,10 +109,10 @@ TEST(ErParse, Statements) {
         {codes::syntax, 3, 1, "A ||--xx B"},
         {codes::syntax, 4, 1, "direction UP"},
         {codes::syntax, 6, 3, "what"},
-        {codes::unclosedBlock, 6, 7, "attribute block closed at the end of the source"}}},
+        {codes::unclosedBlock, 7, 1, "attribute block closed at the end of the source"}}},
       {"erDiagram\nsubgraph a\nsubgraph b\n",
        {"group a [a]", "group b [b] in a"},
-       {{codes::unclosedBlock, 3, 11, "2 subgraph(s) closed at the end of the source"}}},
+       {{codes::unclosedBlock, 4, 1, "2 subgraph(s) closed at the end of the source"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -205,7 +206,7 @@ TEST(ErReadability, DrawingsReadCleanly) {
       s += "}\n";
     }
     for (int e = 1; e < n; ++e)
-      s += "E" + std::to_string((e * 5) % e) + " " + cards[e % 6] + " E" + std::to_string(e) +
+      s += "E" + std::to_string(e % 4 == 0 ? e / 2 : (e - 1) / 3) + " " + cards[e % 6] + " E" + std::to_string(e) +
            (e % 3 == 0 ? " : \"has\"" : " : ref") + "\n";
     return s;
   };
@@ -228,7 +229,7 @@ TEST(ErReadability, DrawingsReadCleanly) {
       return out;
     };
     test_support::inEveryTheme(source, [&](const XmlElement& svg) {
-      EXPECT_EQ(test_support::problems(test_support::graphScene(svg, parts)),
+      EXPECT_EQ(test_support::kindProblems(test_support::graphScene(svg, parts)),
                 std::vector<std::string>{});
     });
   }

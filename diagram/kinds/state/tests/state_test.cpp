@@ -17,6 +17,7 @@ namespace {
 
 using namespace pw::diagram;
 using test_support::elementsWithClass;
+using test_support::XmlElement;
 
 std::vector<std::string> summary(const state::Ir& ir) {
   std::vector<std::string> out;
@@ -150,7 +151,7 @@ TEST(StateReadability, DrawingsReadCleanly) {
   auto machine = [](int n, int depth, bool notes, const std::string& dir) {
     std::string s = "stateDiagram-v2\ndirection " + dir + "\n[*] --> S0\n";
     for (int i = 1; i < n; ++i) {
-      s += "S" + std::to_string((i * 3) % i) + " --> S" + std::to_string(i) +
+      s += "S" + std::to_string(i % 6 == 0 ? i / 2 : (i - 1) / 2) + " --> S" + std::to_string(i) +
            (i % 3 == 0 ? " : event " + std::to_string(i) : "") + "\n";
       if (i % 5 == 0) s += "S" + std::to_string(i) + " : does work " + std::to_string(i) + "\n";
       if (notes && i % 7 == 0) s += "note " + std::string(i % 2 ? "left" : "right") + " of S" + std::to_string(i) + " : remember\n";
@@ -181,8 +182,19 @@ TEST(StateReadability, DrawingsReadCleanly) {
     parts.holders = [&](const std::string& name) {
       std::vector<std::string> out;
       std::optional<std::string> scope;
-      for (const state::State& s : ir.states)
-        if (s.id == name) scope = s.scope;
+      bool found = false;
+      for (const state::State& s : ir.states) {
+        if (s.id != name) continue;
+        scope = s.scope;
+        found = true;
+      }
+      if (!found && name.find('#') != std::string::npos) {
+        // A region: held by its composite and what holds that.
+        const std::string composite = name.substr(0, name.rfind('#'));
+        out.push_back(composite);
+        for (const state::State& s : ir.states)
+          if (s.id == composite) scope = s.scope;
+      }
       for (int guard = 0; scope && guard < 64; ++guard) {
         const std::string composite = scope->substr(0, scope->rfind('#'));
         for (const state::State& s : ir.states) {
@@ -195,7 +207,7 @@ TEST(StateReadability, DrawingsReadCleanly) {
       return out;
     };
     test_support::inEveryTheme(source, [&](const XmlElement& svg) {
-      EXPECT_EQ(test_support::problems(test_support::graphScene(svg, parts)),
+      EXPECT_EQ(test_support::firstProblems(test_support::graphScene(svg, parts)),
                 std::vector<std::string>{});
     });
   }
