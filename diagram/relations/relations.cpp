@@ -111,15 +111,29 @@ std::string shapeMarker(const Shape& s, std::string_view id, std::string_view co
   return out;
 }
 
-// Moves `end` towards `toward` by `by`, when the segment is longer than 1.2 × `by`.
-void pullBack(Point& end, const Point& toward, double by) {
-  if (by <= 0) return;
-  const double dx = toward.x - end.x;
-  const double dy = toward.y - end.y;
-  const double length = math::hypot(dx, dy);
+// Pulls the route's last point back along the route by `by`, over as many segments as that
+// takes, unless the whole route is no longer than 1.2 × `by`. (Only the last segment would
+// leave a marker hidden in its box when that segment is short.)
+void pullBack(std::vector<Point>& points, double by) {
+  if (by <= 0 || points.size() < 2) return;
+  double length = 0;
+  for (std::size_t i = 1; i < points.size(); ++i)
+    length += math::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
   if (length <= 1.2 * by) return;
-  end.x += dx / length * by;
-  end.y += dy / length * by;
+  double left = by;
+  while (points.size() >= 2) {
+    Point& end = points.back();
+    const Point& before = points[points.size() - 2];
+    const double dx = before.x - end.x, dy = before.y - end.y;
+    const double segment = math::hypot(dx, dy);
+    if (segment > left) {
+      end.x += dx / segment * left;
+      end.y += dy / segment * left;
+      return;
+    }
+    left -= segment;
+    points.pop_back();
+  }
 }
 
 }  // namespace
@@ -159,11 +173,10 @@ std::string MarkerSet::defs() const {
 }
 
 std::string link(std::vector<Point> points, const LinkOptions& options) {
-  const std::size_t n = points.size();
-  if (n >= 2) {
-    pullBack(points[n - 1], points[n - 2], shortening(options.end));
-    pullBack(points[0], points[1], shortening(options.start));
-  }
+  pullBack(points, shortening(options.end));
+  std::reverse(points.begin(), points.end());
+  pullBack(points, shortening(options.start));
+  std::reverse(points.begin(), points.end());
   std::string out = "<path";
   appendAttr(out, "class", options.cls);
   if (options.dataId) appendAttr(out, "data-id", *options.dataId);
