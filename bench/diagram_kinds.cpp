@@ -139,7 +139,7 @@ std::string erSource(int n) {
 
 // n states, every tenth one a composite holding the next nine, joined by n − 1 transitions.
 std::string stateSource(int n) {
-  std::string s = "stateDiagram-v2\n[*] --> S0\n";
+  std::string s = "stateDiagram-v2\n";
   for (int i = 1; i < n; ++i) {
     if (i % 10 == 1) s += "state K" + std::to_string(i) + " {\n";
     s += "S" + std::to_string(i - 1) + " --> S" + std::to_string(i) + (i % 4 == 0 ? " : go\n" : "\n");

@@ -9,6 +9,12 @@
 
 namespace pw::diagram::common {
 
+// A byte of a name: an ASCII letter or digit, `_`, or any byte of a non-ASCII character.
+constexpr bool isWordByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
 // Whether `text` begins with `word` followed by a space, a tab or the end.
 bool startsWithWord(std::string_view text, std::string_view word);
 // What follows that word, trimmed.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "math/portable_math.h"
+#include "svg/heading.h"
 #include "text/codepoints.h"
 
 namespace pw::diagram::relations {
@@ -245,6 +246,36 @@ std::string group(const layout::Box& box, const GroupLook& look, const Palette& 
                   textFill(look.paint ? *look.paint : none, palette.clusterText));
   }
   out += "</g>";
+  return out;
+}
+
+std::string routeLabel(const layout::EdgeRoute& route, const std::optional<TextBlock>& text,
+                       const Palette& palette) {
+  if (!route.label || !text) return {};
+  const layout::EdgeLabelBox& b = *route.label;
+  return chip(*text, {b.x - b.w / 2, b.y - b.h / 2, b.w, b.h}, palette);
+}
+
+std::string drawing(std::string_view family, double fontSize, const layout::Layout& layout,
+                    const MarkerSet& markers, const Layers& layers, const DrawOptions& options) {
+  const HeadingBand band = headingBand(options.heading);
+  const double width = widthWithHeading(band, std::max(1.0, layout.width));
+  std::string out = open(SvgFrame{width, std::max(1.0, layout.height + band.height),
+                                  options.roleDescription, family, options.theme, fontSize,
+                                  options.title.value_or(""), options.desc.value_or("")});
+  out += markers.defs();
+  appendHeadingOpen(out, band, width, options.palette.title);
+  out += R"(<g class="clusters">)";
+  out += layers.clusters;
+  out += R"(</g><g class="edges">)";
+  out += layers.edges;
+  out += R"(</g><g class="edge-labels">)";
+  out += layers.labels;
+  out += R"(</g><g class="nodes">)";
+  out += layers.nodes;
+  out += "</g>";
+  appendHeadingClose(out, band);
+  out += "</svg>";
   return out;
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.h"
+#include "kinds/kind.h"
+#include "layout/layered.h"
 #include "layout/box_geometry.h"
 #include "svg/paint.h"
 #include "svg/palette.h"
@@ -83,6 +85,21 @@ struct GroupLook {
   bool dashed = false;   // unfilled, dashed "5 4" in the cluster stroke (regions)
 };
 std::string group(const layout::Box& box, const GroupLook& look, const Palette& palette);
+
+// The route's label as a chip; nothing when the route or the text has none.
+std::string routeLabel(const layout::EdgeRoute& route, const std::optional<TextBlock>& text,
+                       const Palette& palette);
+
+// The layers of a graph-like drawing, as a kind writes them.
+struct Layers {
+  std::string clusters, edges, labels, nodes;
+};
+
+// The whole drawing: the outer element sized to the layout (widened for the heading), the
+// markers used, the heading band, then clusters, edges, edge labels and nodes, each layer in
+// its own group.
+std::string drawing(std::string_view family, double fontSize, const layout::Layout& layout,
+                    const MarkerSet& markers, const Layers& layers, const DrawOptions& options);
 
 // Class definitions by name, as the graph-like kinds keep them.
 using ClassDefs = std::map<std::string, StyleDecls, std::less<>>;

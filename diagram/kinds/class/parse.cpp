@@ -20,13 +20,10 @@ using common::directionWord;
 
 constexpr std::size_t kMaxNamespaceDepth = 32;
 
-bool isWordChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
+using common::isWordByte;
 
 bool isRefChar(char c) {
-  return isWordChar(c) || c == '$' || c == '.';
+  return isWordByte(c) || c == '$' || c == '.';
 }
 
 struct Ref {
@@ -53,8 +50,8 @@ std::optional<Ref> readRef(std::string_view s, std::size_t& i) {
     int depth = 1;
     while (j < s.size() && depth > 0) {
       if (s[j] == '~') {
-        const bool opens = depth == 1 && isWordChar(s[j - 1]) && j + 1 < s.size() &&
-                           isWordChar(s[j + 1]);
+        const bool opens = depth == 1 && isWordByte(s[j - 1]) && j + 1 < s.size() &&
+                           isWordByte(s[j + 1]);
         depth += opens ? 1 : -1;
       }
       ++j;
@@ -508,8 +505,8 @@ std::string generics(std::string_view text) {
       continue;
     }
     const char before = out.empty() ? '\0' : out.back();
-    const bool opens = (isWordChar(before) || before == '>' || (before == '~' && depth == 0)) &&
-                       i + 1 < text.size() && isWordChar(text[i + 1]);
+    const bool opens = (isWordByte(before) || before == '>' || (before == '~' && depth == 0)) &&
+                       i + 1 < text.size() && isWordByte(text[i + 1]);
     if (opens) {
       out += '<';
       ++depth;

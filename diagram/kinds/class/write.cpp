@@ -4,7 +4,6 @@
 
 #include "diagnostics/codes.h"
 #include "kinds/class/class.h"
-#include "svg/heading.h"
 #include "svg/svg.h"
 
 namespace pw::diagram::classes {
@@ -93,19 +92,13 @@ void appendClass(std::string& out, const Ir& ir, const Class& c, std::size_t ind
 std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) {
   const Palette& palette = options.palette;
   const layout::Layout& placed = lay.placed;
-  const HeadingBand band = headingBand(options.heading);
-  const double width = widthWithHeading(band, std::max(1.0, placed.width));
-  std::string out = open(SvgFrame{width, std::max(1.0, placed.height + band.height),
-                                  options.roleDescription, "class", options.theme, lay.fontSize,
-                                  options.title.value_or(""), options.desc.value_or("")});
-
   // The interface circle stands where a lollipop head would.
   auto isInterface = [&](const std::string& id) {
     return std::any_of(ir.interfaces.begin(), ir.interfaces.end(),
                        [&](const Interface& i) { return i.id == id; });
   };
   relations::MarkerSet markers(options.idPrefix, palette.nodeFill);
-  std::string edges;
+  relations::Layers layers;
   for (const Relation& r : ir.relations) {
     const auto& route = placed.edges[static_cast<std::size_t>(r.index)];
     if (!route) {
@@ -122,7 +115,9 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     look.cls = r.dotted ? "relation relation-dotted" : "relation relation-solid";
     look.dataId = std::to_string(r.index);
     look.markers = &markers;
-    edges += relations::link(route->points, look);
+    layers.edges += relations::link(route->points, look);
+    layers.labels +=
+        relations::routeLabel(*route, lay.labels[static_cast<std::size_t>(r.index)], palette);
   }
   for (std::size_t e = ir.relations.size(); e < placed.edges.size(); ++e) {
     if (!placed.edges[e]) continue;
@@ -131,25 +126,13 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     look.colour = palette.noteStroke;
     look.cls = "note-link";
     look.width = 1;
-    edges += relations::link(placed.edges[e]->points, look);
-  }
-  std::string labels;
-  for (const Relation& r : ir.relations) {
-    const auto& route = placed.edges[static_cast<std::size_t>(r.index)];
-    const auto& text = lay.labels[static_cast<std::size_t>(r.index)];
-    if (!route || !route->label || !text) continue;
-    const layout::EdgeLabelBox& b = *route->label;
-    labels += relations::chip(*text, {b.x - b.w / 2, b.y - b.h / 2, b.w, b.h}, palette);
+    layers.edges += relations::link(placed.edges[e]->points, look);
   }
   const std::string smallSize = num(lay.smallSize);
   for (const Layout::Card& card : lay.cards) {
     if (!placed.edges[static_cast<std::size_t>(card.relation)]) continue;
-    labels += relations::chip(card.text, card.box, palette, "cardinality", smallSize);
+    layers.labels += relations::chip(card.text, card.box, palette, "cardinality", smallSize);
   }
-
-  out += markers.defs();
-  appendHeadingOpen(out, band, width, palette.title);
-  out += R"(<g class="clusters">)";
   for (const layout::ClusterBox& box : placed.clusters) {
     if (box.index >= lay.clusterNamespace.size()) continue;
     const std::size_t n = static_cast<std::size_t>(lay.clusterNamespace[box.index]);
@@ -158,13 +141,9 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     look.dataId = ir.namespaces[n].id;
     look.title = &lay.namespaceTitles[n];
     look.titleBand = (box.pad + box.titleH) / 2;
-    out += relations::group({box.x, box.y, box.w, box.h}, look, palette);
+    layers.clusters += relations::group({box.x, box.y, box.w, box.h}, look, palette);
   }
-  out += R"(</g><g class="edges">)";
-  out += edges;
-  out += R"(</g><g class="edge-labels">)";
-  out += labels;
-  out += R"(</g><g class="nodes">)";
+  std::string& out = layers.nodes;
   const std::size_t classes = ir.classes.size(), interfaces = ir.interfaces.size();
   for (const layout::PlacedNode& at : placed.nodes) {
     if (at.index < classes) {
@@ -196,10 +175,7 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
       out += "</g>";
     }
   }
-  out += "</g>";
-  appendHeadingClose(out, band);
-  out += "</svg>";
-  return out;
+  return relations::drawing("class", lay.fontSize, placed, markers, layers, options);
 }
 
 std::string draw(const Ir& ir, const DrawOptions& options) {

@@ -18,13 +18,10 @@ using common::startsWithWord;
 
 constexpr std::size_t kMaxGroupDepth = 32;
 
-bool isNameStart(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
+using common::isWordByte;
 
 bool isNameChar(char c) {
-  return isNameStart(c) || c == '-';
+  return isWordByte(c) || c == '-';
 }
 
 // An entity reference as written: its id, a label when one is given, a class.
@@ -45,7 +42,7 @@ std::optional<Ref> readRef(std::string_view s, std::size_t& i) {
     r.label = Label{r.id, true};
   } else {
     const std::size_t from = i;
-    if (i >= s.size() || !isNameStart(s[i])) return std::nullopt;
+    if (i >= s.size() || !isWordByte(s[i])) return std::nullopt;
     while (i < s.size() && isNameChar(s[i])) ++i;
     r.id = std::string(s.substr(from, i - from));
     if (i < s.size() && s[i] == '[') {
@@ -430,7 +427,7 @@ std::optional<Attribute> attribute(std::string_view line) {
     while (i < rest.size() && rest[i] != ' ' && rest[i] != '\t') ++i;
     if (i > from) words.push_back(rest.substr(from, i - from));
   }
-  if (words.size() < 2 || !isNameStart(words[0][0]) || words[1].find('"') != std::string_view::npos)
+  if (words.size() < 2 || !isWordByte(words[0][0]) || words[1].find('"') != std::string_view::npos)
     return std::nullopt;
   a.type = common::decode(words[0]);
   a.name = common::decode(words[1]);

@@ -3,7 +3,6 @@
 
 #include "diagnostics/codes.h"
 #include "kinds/er/er.h"
-#include "svg/heading.h"
 #include "svg/svg.h"
 
 namespace pw::diagram::er {
@@ -64,13 +63,8 @@ void appendEntity(std::string& out, const Ir& ir, std::size_t index, const Table
 std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) {
   const Palette& palette = options.palette;
   const layout::Layout& placed = lay.placed;
-  const HeadingBand band = headingBand(options.heading);
-  const double width = widthWithHeading(band, std::max(1.0, placed.width));
-  std::string out = open(SvgFrame{width, std::max(1.0, placed.height + band.height),
-                                  options.roleDescription, "er", options.theme, lay.fontSize,
-                                  options.title.value_or(""), options.desc.value_or("")});
   relations::MarkerSet markers(options.idPrefix, palette.nodeFill);
-  std::string edges, labels;
+  relations::Layers layers;
   for (const Relationship& r : ir.relationships) {
     const auto& route = placed.edges[static_cast<std::size_t>(r.index)];
     if (!route) {
@@ -87,16 +81,10 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
                              : "relationship relationship-non-identifying";
     look.dataId = std::to_string(r.index);
     look.markers = &markers;
-    edges += relations::link(route->points, look);
-    const auto& text = lay.labels[static_cast<std::size_t>(r.index)];
-    if (route->label && text) {
-      const layout::EdgeLabelBox& b = *route->label;
-      labels += relations::chip(*text, {b.x - b.w / 2, b.y - b.h / 2, b.w, b.h}, palette);
-    }
+    layers.edges += relations::link(route->points, look);
+    layers.labels +=
+        relations::routeLabel(*route, lay.labels[static_cast<std::size_t>(r.index)], palette);
   }
-  out += markers.defs();
-  appendHeadingOpen(out, band, width, palette.title);
-  out += R"(<g class="clusters">)";
   for (const layout::ClusterBox& box : placed.clusters) {
     if (box.index >= ir.groups.size()) continue;
     const std::string id = relations::dataIdOr(ir.groups[box.index].id, kIdCharacters,
@@ -106,20 +94,13 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     look.dataId = id;
     look.title = &lay.groupTitles[box.index];
     look.titleBand = (box.pad + box.titleH) / 2;
-    out += relations::group({box.x, box.y, box.w, box.h}, look, palette);
+    layers.clusters += relations::group({box.x, box.y, box.w, box.h}, look, palette);
   }
-  out += R"(</g><g class="edges">)";
-  out += edges;
-  out += R"(</g><g class="edge-labels">)";
-  out += labels;
-  out += R"(</g><g class="nodes">)";
   for (const layout::PlacedNode& at : placed.nodes) {
-    if (at.index < ir.entities.size()) appendEntity(out, ir, at.index, lay.tables[at.index], at, options);
+    if (at.index < ir.entities.size())
+      appendEntity(layers.nodes, ir, at.index, lay.tables[at.index], at, options);
   }
-  out += "</g>";
-  appendHeadingClose(out, band);
-  out += "</svg>";
-  return out;
+  return relations::drawing("er", lay.fontSize, placed, markers, layers, options);
 }
 
 std::string draw(const Ir& ir, const DrawOptions& options) {

@@ -18,8 +18,7 @@ using common::startsWithWord;
 constexpr std::size_t kMaxDepth = 32;
 
 bool isIdChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '.' || c == '$' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+  return common::isWordByte(c) || c == '.' || c == '$' || c == '-';
 }
 
 // A statement without its trailing comment (white space, `%%`, not followed by `{`).

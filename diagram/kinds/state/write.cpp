@@ -3,7 +3,6 @@
 
 #include "diagnostics/codes.h"
 #include "kinds/state/state.h"
-#include "svg/heading.h"
 #include "svg/shapes.h"
 #include "svg/svg.h"
 
@@ -74,13 +73,8 @@ void appendState(std::string& out, const Ir& ir, std::size_t s, const Look& look
 std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) {
   const Palette& palette = options.palette;
   const layout::Layout& placed = lay.placed;
-  const HeadingBand band = headingBand(options.heading);
-  const double width = widthWithHeading(band, std::max(1.0, placed.width));
-  std::string out = open(SvgFrame{width, std::max(1.0, placed.height + band.height),
-                                  options.roleDescription, "state", options.theme, lay.fontSize,
-                                  options.title.value_or(""), options.desc.value_or("")});
   relations::MarkerSet markers(options.idPrefix, palette.nodeFill);
-  std::string edges, labels;
+  relations::Layers layers;
   for (const Transition& t : ir.transitions) {
     const auto& route = placed.edges[static_cast<std::size_t>(t.index)];
     if (!route) {
@@ -93,12 +87,9 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     look.cls = "transition";
     look.dataId = std::to_string(t.index);
     look.markers = &markers;
-    edges += relations::link(route->points, look);
-    const auto& text = lay.labels[static_cast<std::size_t>(t.index)];
-    if (route->label && text) {
-      const layout::EdgeLabelBox& b = *route->label;
-      labels += relations::chip(*text, {b.x - b.w / 2, b.y - b.h / 2, b.w, b.h}, palette);
-    }
+    layers.edges += relations::link(route->points, look);
+    layers.labels +=
+        relations::routeLabel(*route, lay.labels[static_cast<std::size_t>(t.index)], palette);
   }
   for (const Note& n : ir.notes) {
     const int edge = lay.noteEdge[static_cast<std::size_t>(n.index)];
@@ -114,11 +105,8 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     look.colour = palette.noteStroke;
     look.cls = "note-link";
     look.width = 1;
-    edges += relations::link(*points, look);
+    layers.edges += relations::link(*points, look);
   }
-  out += markers.defs();
-  appendHeadingOpen(out, band, width, palette.title);
-  out += R"(<g class="clusters">)";
   for (const layout::ClusterBox& box : placed.clusters) {
     if (box.index >= lay.clusters.size()) continue;
     const Layout::Cluster& c = lay.clusters[box.index];
@@ -126,7 +114,8 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     const layout::Box frame{box.x, box.y, box.w, box.h};
     if (c.region >= 0) {
       const std::string id = st.id + "#" + std::to_string(c.region);
-      out += relations::group(frame, {"cluster region", id, nullptr, 0, nullptr, true}, palette);
+      layers.clusters +=
+          relations::group(frame, {"cluster region", id, nullptr, 0, nullptr, true}, palette);
       continue;
     }
     const Paint paint = relations::elementPaint(ir.classDefs, st.cssClasses, st.style,
@@ -134,28 +123,21 @@ std::string render(const Ir& ir, const Layout& lay, const DrawOptions& options) 
     constexpr std::array<std::string_view, 2> own = {"cluster", "composite"};
     const std::string cls = classList(own, st.cssClasses, kReserved);
     const std::string id = relations::dataIdOr(st.id, "_. $:#-", "state-" + std::to_string(c.state));
-    out += relations::group(frame, {cls, id, &c.title, (box.pad + box.titleH) / 2, &paint, false}, palette);
+    layers.clusters += relations::group(
+        frame, {cls, id, &c.title, (box.pad + box.titleH) / 2, &paint, false}, palette);
   }
-  out += R"(</g><g class="edges">)";
-  out += edges;
-  out += R"(</g><g class="edge-labels">)";
-  out += labels;
-  out += R"(</g><g class="nodes">)";
   for (const layout::PlacedNode& at : placed.nodes) {
     const int s = at.index < lay.stateOf.size() ? lay.stateOf[at.index] : -1;
     if (s >= 0) {
       const std::size_t k = static_cast<std::size_t>(s);
-      appendState(out, ir, k, lay.looks[k], lay.stateBoxes[k], options);
+      appendState(layers.nodes, ir, k, lay.looks[k], lay.stateBoxes[k], options);
     }
   }
   for (const Note& n : ir.notes) {
     const std::size_t k = static_cast<std::size_t>(n.index);
-    appendNote(out, k, lay.notes[k].box, lay.noteTexts[k], palette);
+    appendNote(layers.nodes, k, lay.notes[k].box, lay.noteTexts[k], palette);
   }
-  out += "</g>";
-  appendHeadingClose(out, band);
-  out += "</svg>";
-  return out;
+  return relations::drawing("state", lay.fontSize, placed, markers, layers, options);
 }
 
 std::string draw(const Ir& ir, const DrawOptions& options) {
