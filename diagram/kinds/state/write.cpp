@@ -40,9 +40,10 @@ void appendState(std::string& out, const Ir& ir, std::size_t s, const Look& look
   const double cx = box.x + box.w / 2, cy = box.y + box.h / 2;
   relations::appendTranslate(out, cx, cy);
   out += '>';
-  const bool dark = st.kind != Kind::state && st.kind != Kind::choice;
-  const shapes::StyleSets sets = shapes::styleSets(paint.shape, dark ? palette.edge : palette.nodeFill,
-                                                   dark ? palette.edge : palette.nodeStroke);
+  // Start, end, fork and join are drawn in the line colour (their solid parts take the stroke).
+  const bool point = st.kind != Kind::state && st.kind != Kind::choice;
+  const shapes::StyleSets sets = shapes::styleSets(paint.shape, palette.nodeFill,
+                                                   point ? palette.edge : palette.nodeStroke);
   out += shapes::draw(look.shape, box.w, box.h, sets);
   const std::string text = relations::textFill(paint, palette.nodeText);
   if (look.titleBand > 0) {
