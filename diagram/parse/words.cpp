@@ -1,5 +1,6 @@
 #include "parse/words.h"
 
+#include "parse/parse_common.h"
 #include "text/codepoints.h"
 
 namespace pw::diagram::common {
@@ -45,6 +46,12 @@ std::optional<std::string_view> readQuoted(std::string_view text, std::size_t& i
   const std::string_view inner = text.substr(i + 1, close - i - 1);
   i = close + 1;
   return inner;
+}
+
+std::optional<ClassDefinition> classDefinition(std::string_view rest) {
+  const std::size_t gap = rest.find_first_of(" \t");
+  if (gap == std::string_view::npos) return std::nullopt;
+  return ClassDefinition{splitList(rest.substr(0, gap)), styles(trimSpace(rest.substr(gap)))};
 }
 
 }  // namespace pw::diagram::common

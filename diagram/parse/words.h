@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graph/graph.h"
+#include "svg/style_decl.h"
 
 namespace pw::diagram::common {
 
@@ -27,5 +28,13 @@ std::optional<graph::Direction> directionWord(std::string_view word);
 void skipBlanks(std::string_view text, std::size_t& i);
 // `"…"` at `i`: the inner text, `i` moved past the closing quote.
 std::optional<std::string_view> readQuoted(std::string_view text, std::size_t& i);
+
+// `NAMES DECLARATIONS` after `classDef`: the comma-separated names and the styles; none when
+// the declarations are missing.
+struct ClassDefinition {
+  std::vector<std::string_view> names;
+  StyleDecls decls;
+};
+std::optional<ClassDefinition> classDefinition(std::string_view rest);
 
 }  // namespace pw::diagram::common

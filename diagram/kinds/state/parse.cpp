@@ -323,11 +323,10 @@ class Parser {
   }
 
   void classDef(std::string_view rest, std::string_view text) {
-    const std::size_t gap = rest.find_first_of(" \t");
-    if (gap == std::string_view::npos) return warn(codes::syntax, text);
-    const StyleDecls decls = common::styles(trimSpace(rest.substr(gap)));
-    for (std::string_view name : common::splitList(rest.substr(0, gap)))
-      ir_.classDefs.insert_or_assign(std::string(name), decls);
+    const auto definition = common::classDefinition(rest);
+    if (!definition) return warn(codes::syntax, text);
+    for (std::string_view name : definition->names)
+      ir_.classDefs.insert_or_assign(std::string(name), definition->decls);
   }
 
   void classStatement(std::string_view rest, std::string_view text) {
