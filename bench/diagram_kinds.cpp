@@ -17,8 +17,10 @@ namespace {
 struct KindInput {
   const char* kind;
   const char* elements;  // what n counts
-  int limit;             // n at the default limits (1,000 nodes, 500 edges, 50,000 bytes)
+  int limit;             // n at the default limits (1,000 nodes, 500 edges, 50,000 bytes),
+                         // or at the raised ones of `limits`
   std::string (*source)(int n);
+  std::vector<std::string> limits = {};  // options raising the limits, for kinds measured above them
 };
 
 std::string pieSource(int n) {
@@ -108,6 +110,16 @@ std::string sankeySource(int n) {
   return s;
 }
 
+// Fifty participants, every tenth message in a block and every seventh with a note.
+std::string sequenceSource(int n) {
+  std::string s = "sequenceDiagram\n  autonumber\n";
+  for (int i = 0; i < n; ++i) {
+    const int from = (i * 7) % 50, to = (i * 13 + 1) % 50;
+    if (i % 10 == 0) s += "  loop Round " + std::to_string(i) + "\n";
+    s += "    P" + std::to_string(from) + "->>P" + std::to_string(to) + ": call " + std::to_string(i) + "\n";
+    if (i % 7 == 0) s += "    note over P" + std::to_string(to) + ": step " + std::to_string(i) + "\n";
+    if (i % 10 == 9 || i + 1 == n) s += "  end\n";
+
 // n classes in four namespaces, each with two members, joined as a tree by n − 1 relations of
 // every kind, every third with cardinalities: 501 classes meet the 500-edge limit.
 std::string classSource(int n) {
@@ -158,6 +170,7 @@ const KindInput kKinds[] = {
     {"quadrant", "points", 1000, quadrantSource},
     {"treemap", "nodes", 1000, treemapSource},
     {"sankey", "links", 500, sankeySource},
+    {"sequence", "messages", 1000, sequenceSource, {"--max-edges", "1000"}},
     {"class", "classes", 501, classSource},
     {"er", "entities", 501, erSource},
     {"state", "states", 501, stateSource},
@@ -165,9 +178,12 @@ const KindInput kKinds[] = {
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";
 
-Figures drawn(const std::string& source) {
+Figures drawn(const std::string& source, const std::vector<std::string>& limits = {}) {
   std::ofstream(kSource, std::ios::binary) << source;
-  Figures f = measureProcess({PW_PAGEWRIGHT_BIN, "diagram", "--id-prefix", "b", kSource}, 9, 30);
+  std::vector<std::string> argv = {PW_PAGEWRIGHT_BIN, "diagram", "--id-prefix", "b"};
+  argv.insert(argv.end(), limits.begin(), limits.end());
+  argv.push_back(kSource);
+  Figures f = measureProcess(argv, 9, 30);
   std::remove(kSource);
   return f;
 }
@@ -176,7 +192,7 @@ Figures drawn(const std::string& source) {
 
 void diagramKinds() {
   std::printf("diagram kinds: the `pagewright diagram` process on each kind's largest input at\n"
-              "the default limits and on a tenth of it (CPU = user+sys, medians of 9 runs)\n");
+              "the default limits (sequence: 1,000 edges) and on a tenth of it (CPU = user+sys, medians of 9 runs)\n");
   const Figures floor = drawn("pie\n  \"one\" : 1\n");
   if (!floor.ok) {
     std::printf("  process floor failed: %s\n", floor.firstError.c_str());
@@ -188,8 +204,8 @@ void diagramKinds() {
               "x floor", "peak MB", "SVG KB", "growth x10");
   for (const KindInput& k : kKinds) {
     const std::string full = k.source(k.limit);
-    const Figures atLimit = drawn(full);
-    const Figures tenth = drawn(k.source(k.limit / 10));
+    const Figures atLimit = drawn(full, k.limits);
+    const Figures tenth = drawn(k.source(k.limit / 10), k.limits);
     const std::string what = std::to_string(k.limit) + " " + k.elements;
     if (!atLimit.ok || !tenth.ok) {
       std::printf("  %-12s %14s failed: %s\n", k.kind, what.c_str(),

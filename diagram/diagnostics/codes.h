@@ -52,7 +52,7 @@ inline constexpr Code staticAnimation{"diagram/static-animation",
 inline constexpr Code unclosedSubgraph{"diagram/unclosed-subgraph",
                                        "a group opened and never closed; it ends with the source"};
 inline constexpr Code unclosedBlock{"diagram/unclosed-block",
-                                    "a block (body, note, namespace, composite) never closed; it ends with the source"};
+                                    "a block or box opened and never closed; it ends with the source"};
 inline constexpr Code ignoredLink{"diagram/ignored-link",
                                   "a link address given for an element; it is drawn as text"};
 inline constexpr Code styleDropped{"diagram/style-dropped",

@@ -11,6 +11,7 @@
 #include "kinds/pie/pie.h"
 #include "kinds/quadrant/quadrant.h"
 #include "kinds/sankey/sankey.h"
+#include "kinds/sequence/sequence.h"
 #include "kinds/state/state.h"
 #include "kinds/treemap/treemap.h"
 #include "source/source.h"
@@ -23,7 +24,8 @@ const std::vector<Kind>& kinds() {
   static const std::vector<Kind> table = {
       {"flowchart", {"graph", "flowchart", "flowchart-elk"}, "flowchart",
        parseKind<flowchart::Ir, flowchart::parse, flowchart::size, flowchart::draw>},
-      {"sequence", {"sequenceDiagram"}, "sequence"},
+      {"sequence", {"sequenceDiagram"}, "sequence",
+       parseKind<sequence::Ir, sequence::parse, sequence::size, sequence::draw>},
       {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram",
        parseKind<classes::Ir, classes::parse, classes::size, classes::draw>},
       {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram",

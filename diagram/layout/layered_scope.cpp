@@ -10,6 +10,7 @@
 #include "layout/order.h"
 #include "layout/position.h"
 #include "layout/rank.h"
+#include "layout/shorten.h"
 #include "math/portable_math.h"
 
 namespace pw::diagram::layout::detail {
@@ -416,6 +417,7 @@ class Scope {
     in.sep = [this](int a, int b) { return separation(a, b); };
     cross_ = position(in);
     cross_.resize(items_.size(), 0);
+    shorten(in, cross_);
   }
 
   // Pushes variables right along "at least" constraints in topological order; false on a cycle.
@@ -711,9 +713,21 @@ class Scope {
     return out;
   }
 
-  // Detours around cluster titles that a segment of `points` passes through.
-  // `endPort`: the point before the last is the port the route enters its end through.
-  bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes, bool endPort) const {
+  // Whether the segment a–b passes through no node of the scope other than `from` and `to`.
+  bool clearOfNodes(Point a, Point b, int from, int to) const {
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+      const int i = static_cast<int>(k);
+      if (i == from || i == to || !items_[k].real()) continue;
+      if (crosses(itemBox(i), a, b)) return false;
+    }
+    return true;
+  }
+
+  // Detours around cluster titles that a segment of `points` passes through (`from` and `to`:
+  // the edge's end items). `endPort`: the point before the last is the port the route enters
+  // its end through.
+  bool detour(std::vector<Point>& points, const std::vector<Title>& titleBoxes, bool endPort, int from,
+              int to) const {
     bool changed = false;
     for (std::size_t round = 0; round < 4 * titleBoxes.size(); ++round) {
       std::size_t seg = 0;
@@ -742,11 +756,20 @@ class Scope {
         const bool leftOk = leftX >= outer.x + 2 && leftX <= outer.x + outer.w - 2;
         const bool rightOk = rightX >= outer.x + 2 && rightX <= outer.x + outer.w - 2;
         if (!leftOk && !rightOk) break;
-        const bool useLeft = leftOk && (!rightOk || std::abs(meet - leftX) <= std::abs(meet - rightX));
-        const double x = useLeft ? leftX : rightX;
         const double above = b.y - 6;
         const double below = b.y + b.h + 6;
         const bool downward = q.y >= p.y;
+        // Only a side whose way round cuts no node.
+        auto clear = [&](double x) {
+          return clearOfNodes(p, {x, downward ? above : below}, from, to) &&
+                 clearOfNodes({x, downward ? below : above}, q, from, to);
+        };
+        const bool leftClear = leftOk && clear(leftX);
+        const bool rightClear = rightOk && clear(rightX);
+        // Through a title is better than through a node: no way round, no detour.
+        if (!leftClear && !rightClear) break;
+        const bool leftWins = leftClear && (!rightClear || std::abs(meet - leftX) <= std::abs(meet - rightX));
+        const double x = leftWins ? leftX : rightX;
         first = {x, downward ? above : below};
         second = {x, downward ? below : above};
       } else {
@@ -823,6 +846,29 @@ class Scope {
     return ports;
   }
 
+  // A run across a rank gap much flatter than the gap is deep first goes a quarter of the gap
+  // straight along the flow at both ends: it then keeps clear of the boxes beside its ends, and
+  // its arrowhead points into its end instead of skimming the rank's boxes. The route's two end
+  // points (item centres) are left alone.
+  void steepenGapRuns(std::vector<Point>& points) const {
+    if (points.size() < 4) return;
+    std::vector<Point> out{points.front()};
+    for (std::size_t k = 1; k + 1 < points.size(); ++k) {
+      out.push_back(points[k]);
+      if (k + 2 >= points.size()) continue;
+      const Point p = points[k];
+      const Point q = points[k + 1];
+      const double along = vertical_ ? q.y - p.y : q.x - p.x;
+      const double across = vertical_ ? q.x - p.x : q.y - p.y;
+      if (std::abs(across) <= 2 * std::abs(along) || std::abs(along) < 1) continue;
+      const double stub = along / 4;
+      out.push_back(vertical_ ? Point{p.x, p.y + stub} : Point{p.x + stub, p.y});
+      out.push_back(vertical_ ? Point{q.x, q.y - stub} : Point{q.x - stub, q.y});
+    }
+    out.push_back(points.back());
+    points = std::move(out);
+  }
+
   void routeEdges() {
     const std::vector<Title> titleBoxes = titles();
     const Ports ports = spreadPorts();
@@ -847,6 +893,7 @@ class Scope {
       const auto& [startPort, endPort] = ports[i];
       if (endPort) centres.insert(centres.end() - 1, *endPort);
       if (startPort) centres.insert(centres.begin() + 1, *startPort);
+      steepenGapRuns(centres);
       const std::size_t edge = static_cast<std::size_t>(e.edge);
       const int cutFrom = localCluster(d_.from[edge].cutAt);
       const int cutTo = localCluster(d_.to[edge].cutAt);
@@ -862,7 +909,7 @@ class Scope {
         bool through = false;
         for (std::size_t p = 0; p + 1 < route.size() && !through; ++p)
           for (const Title& t : own) through = through || crosses(t.box, route[p], route[p + 1]);
-        if (through && detour(centres, own, endPort.has_value()))
+        if (through && detour(centres, own, endPort.has_value(), e.from, e.to))
           route = finish(centres, e.from, e.to, cutFrom, cutTo);
       }
       EdgeRoute out;

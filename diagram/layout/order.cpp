@@ -1,6 +1,7 @@
 #include "layout/order.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <utility>
 
@@ -300,39 +301,66 @@ std::vector<int> cleanParents(const std::vector<int>& given) {
 }
 
 
-// Crossings among the edges of u and of w (u left of w) with the layer `from`.
-long long pairCrossings(int u, int w, const Adjacency& adj, const std::vector<int>& pos,
-                        const std::vector<int>& layerOf, int from) {
-  long long count = 0;
-  if (static_cast<std::size_t>(u) >= adj.size() || static_cast<std::size_t>(w) >= adj.size()) return 0;
-  for (int a : adj[u]) {
-    if (a < 0 || static_cast<std::size_t>(a) >= pos.size() || layerOf[a] != from) continue;
-    for (int b : adj[w]) {
-      if (b < 0 || static_cast<std::size_t>(b) >= pos.size() || layerOf[b] != from) continue;
-      if (pos[a] > pos[b]) ++count;
+// The places of each vertex's neighbours in the layers above and below its own, sorted; valid
+// while those two layers keep their order.
+class NeighbourPlaces {
+ public:
+  NeighbourPlaces(const Adjacency& up, const Adjacency& down, const std::vector<int>& pos,
+                  const std::vector<int>& layerOf)
+      : up_(up), down_(down), pos_(pos), layerOf_(layerOf), above_(pos.size()), below_(pos.size()) {}
+
+  void load(const std::vector<int>& layer, int l) {
+    for (int v : layer) {
+      fill(above_[v], up_, v, l - 1);
+      fill(below_[v], down_, v, l + 1);
     }
   }
-  return count;
-}
+
+  // Crossings among the edges of u and of w, u left of w, with both neighbouring layers.
+  long long cost(int u, int w) const { return pairs(above_[u], above_[w]) + pairs(below_[u], below_[w]); }
+
+ private:
+  void fill(std::vector<int>& out, const Adjacency& adj, int v, int from) const {
+    out.clear();
+    if (static_cast<std::size_t>(v) >= adj.size()) return;
+    for (int a : adj[v]) {
+      if (a >= 0 && static_cast<std::size_t>(a) < pos_.size() && layerOf_[a] == from) out.push_back(pos_[a]);
+    }
+    std::sort(out.begin(), out.end());
+  }
+
+  // Pairs (x of a, y of b) with x > y.
+  static long long pairs(const std::vector<int>& a, const std::vector<int>& b) {
+    long long count = 0;
+    std::size_t below = 0;
+    for (int x : a) {
+      while (below < b.size() && b[below] < x) ++below;
+      count += static_cast<long long>(below);
+    }
+    return count;
+  }
+
+  const Adjacency& up_;
+  const Adjacency& down_;
+  const std::vector<int>& pos_;
+  const std::vector<int>& layerOf_;
+  std::vector<std::vector<int>> above_, below_;
+};
 
 // Adjacent vertices of one cluster (borders stay put) change places while that lowers their
 // crossings with both neighbouring layers; passes repeat until one changes nothing. Each
 // exchange lowers the total, so the result is never worse than the order it started from.
-void transpose(Layers& layers, const Adjacency& up, const Adjacency& down, std::vector<int>& pos,
-               const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
-               const std::vector<int>& borderOf) {
-  auto cost = [&](int u, int w, int l) {
-    return pairCrossings(u, w, up, pos, layerOf, l - 1) + pairCrossings(u, w, down, pos, layerOf, l + 1);
-  };
+void transpose(Layers& layers, NeighbourPlaces& places, std::vector<int>& pos,
+               const std::vector<int>& clusterOf, const std::vector<int>& borderOf) {
   for (int pass = 0; pass < 16; ++pass) {
     bool changed = false;
     for (std::size_t l = 0; l < layers.size(); ++l) {
       std::vector<int>& layer = layers[l];
-      const int li = static_cast<int>(l);
+      places.load(layer, static_cast<int>(l));
       for (std::size_t i = 0; i + 1 < layer.size(); ++i) {
         const int u = layer[i], w = layer[i + 1];
         if (clusterOf[u] != clusterOf[w] || borderOf[u] != 0 || borderOf[w] != 0) continue;
-        if (cost(w, u, li) >= cost(u, w, li)) continue;
+        if (places.cost(w, u) >= places.cost(u, w)) continue;
         std::swap(layer[i], layer[i + 1]);
         pos[u] = static_cast<int>(i + 1);
         pos[w] = static_cast<int>(i);
@@ -340,6 +368,65 @@ void transpose(Layers& layers, const Adjacency& up, const Adjacency& down, std::
       }
     }
     if (!changed) break;
+  }
+}
+
+// Each vertex in turn, most connected first, leaves its place and takes the one among its
+// cluster's vertices next to it (borders stay put) where it crosses fewest edges with both
+// neighbouring layers, the nearest of equals. With `plateau` it also moves to the nearest
+// place as good as its own, which lets later rounds leave a plateau; the total never rises.
+void sift(Layers& layers, const Adjacency& up, const Adjacency& down, NeighbourPlaces& places,
+          std::vector<int>& pos, const std::vector<int>& clusterOf, const std::vector<int>& borderOf,
+          bool plateau) {
+  auto degree = [&](int v) {
+    const auto at = static_cast<std::size_t>(v);
+    return (at < up.size() ? up[at].size() : 0) + (at < down.size() ? down[at].size() : 0);
+  };
+  std::vector<long long> before, after;  // by place in the stretch: v left of it, right of it
+  std::vector<long long> costs;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    std::vector<int>& layer = layers[l];
+    places.load(layer, static_cast<int>(l));
+    std::vector<int> turn(layer.begin(), layer.end());
+    std::stable_sort(turn.begin(), turn.end(), [&](int a, int b) { return degree(a) > degree(b); });
+    for (int v : turn) {
+      if (borderOf[v] != 0) continue;
+      const auto at = static_cast<std::size_t>(pos[v]);
+      auto same = [&](std::size_t k) { return clusterOf[layer[k]] == clusterOf[v] && borderOf[layer[k]] == 0; };
+      std::size_t first = at, end = at + 1;
+      while (first > 0 && same(first - 1)) --first;
+      while (end < layer.size() && same(end)) ++end;
+      if (end - first < 2) continue;
+      before.assign(end - first, 0);
+      after.assign(end - first, 0);
+      long long running = 0;  // v first in the stretch
+      for (std::size_t k = first; k < end; ++k) {
+        if (k == at) continue;
+        before[k - first] = places.cost(v, layer[k]);
+        after[k - first] = places.cost(layer[k], v);
+        running += before[k - first];
+      }
+      // v moved past each other vertex in turn: the count at each slot (others left of v).
+      const std::size_t home = at - first;
+      costs.assign(1, running);
+      for (std::size_t k = first; k < end; ++k) {
+        if (k == at) continue;
+        running += after[k - first] - before[k - first];
+        costs.push_back(running);
+      }
+      const long long best = *std::min_element(costs.begin(), costs.end());
+      if (best > costs[home] || (best == costs[home] && !plateau)) continue;
+      // The nearest slot of least count other than its own, the left one of two as near.
+      std::size_t bestSlot = home;
+      for (std::size_t d = 1; bestSlot == home && d < costs.size(); ++d) {
+        if (d <= home && costs[home - d] == best) bestSlot = home - d;
+        else if (home + d < costs.size() && costs[home + d] == best) bestSlot = home + d;
+      }
+      if (bestSlot == home) continue;
+      layer.erase(layer.begin() + static_cast<std::ptrdiff_t>(at));
+      layer.insert(layer.begin() + static_cast<std::ptrdiff_t>(first + bestSlot), v);
+      for (std::size_t k = first; k < end; ++k) pos[layer[k]] = static_cast<int>(k);
+    }
   }
 }
 }  // namespace
@@ -382,16 +469,18 @@ long long crossings(const Layers& layers, const Adjacency& down) {
   return countAll(layers, down, pos);
 }
 
-OrderResult order(const OrderInput& input) {
+namespace {
+
+// Starting orders besides the given one: at most this many, and budget / vertices of them.
+constexpr int kMostStarts = 4;
+constexpr int kStartBudget = 2500;
+constexpr int kMostSiftRounds = 12;
+// Graphs up to this many vertices also sift across places of equal count.
+constexpr int kPlateauVertices = 400;
+
+// The whole ordering from one starting order.
+OrderResult orderFrom(const OrderInput& input, Layers layers) {
   OrderResult result;
-  Layers layers;
-  layers.reserve(input.layers.size());
-  for (const auto& given : input.layers) {
-    auto& layer = layers.emplace_back();
-    layer.reserve(given.size());
-    for (int v : given)
-      if (v >= 0) layer.push_back(v);
-  }
   const int n = vertexCount(layers);
   const std::size_t un = static_cast<std::size_t>(n);
 
@@ -428,6 +517,7 @@ OrderResult order(const OrderInput& input) {
     }
 
   LayerSorter sorter(n, clusterOf, borderOf, parent, clusterRank);
+  NeighbourPlaces places(input.up, input.down, pos, layerOf);
   std::vector<double>& bc = sorter.bc();
   std::vector<char>& hasBc = sorter.hasBc();
 
@@ -477,7 +567,7 @@ OrderResult order(const OrderInput& input) {
         }
       }
       ++sweep;
-      if (exchange) transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+      if (exchange) transpose(layers, places, pos, clusterOf, borderOf);
       const long long count = countAll(layers, input.down, scratchPos);
       if (count < bestCount) {
         bestCount = count;
@@ -499,19 +589,99 @@ OrderResult order(const OrderInput& input) {
   // never worse than the plain sweeps' and unchanged where theirs has no crossing left.
   if (sweeps(false) && bestCount > 0 && maxSweeps > 0) {
     restoreBest();
-    transpose(layers, input.up, input.down, pos, layerOf, clusterOf, borderOf);
+    transpose(layers, places, pos, clusterOf, borderOf);
     const long long count = countAll(layers, input.down, scratchPos);
     if (count < bestCount) {
       bestCount = count;
       best = layers;
     }
     restoreBest();
-    sweeps(true);
+    // Sifting rounds from the best order once the exchange sweeps have settled (not when the
+    // budget ran out: more sweeps then never give more crossings), each kept only where it
+    // lowers the count.
+    const bool settled = sweeps(true);
+    if (settled) restoreBest();
+    // Rounds that move only to strictly better places, until one moves nothing; then, on
+    // small graphs, rounds that may move to equal places too, until three bring no gain.
+    const bool plateaus = n <= kPlateauVertices;
+    for (int round = 0, idle = 0; settled && round < kMostSiftRounds && bestCount > 0; ++round) {
+      const bool plateau = plateaus && idle > 0;
+      sift(layers, input.up, input.down, places, pos, clusterOf, borderOf, plateau);
+      transpose(layers, places, pos, clusterOf, borderOf);
+      const long long sifted = countAll(layers, input.down, scratchPos);
+      if (sifted < bestCount) {
+        bestCount = sifted;
+        best = layers;
+        idle = 0;
+        continue;
+      }
+      if (!plateaus || ++idle > 3) break;
+    }
   }
 
   result.layers = std::move(best);
   result.crossings = bestCount;
   result.sweeps = sweep;
+  return result;
+}
+
+// The depth-first order of `layers`' vertices along `up`, from the bottom layer.
+Layers bottomUpOrder(const Layers& layers, const Adjacency& up) {
+  const int n = vertexCount(layers);
+  const int last = static_cast<int>(layers.size()) - 1;
+  std::vector<int> rank(static_cast<std::size_t>(n), 0);
+  std::vector<char> placed(static_cast<std::size_t>(n), 0);
+  for (int l = 0; l <= last; ++l)
+    for (int v : layers[static_cast<std::size_t>(l)]) rank[v] = last - l, placed[v] = 1;
+  Layers out = initialOrder(rank, up);
+  out.resize(layers.size());
+  std::reverse(out.begin(), out.end());
+  for (auto& layer : out) std::erase_if(layer, [&](int v) { return !placed[v]; });
+  return out;
+}
+
+}  // namespace
+
+OrderResult order(const OrderInput& input) {
+  Layers layers;
+  layers.reserve(input.layers.size());
+  for (const auto& given : input.layers) {
+    auto& layer = layers.emplace_back();
+    layer.reserve(given.size());
+    for (int v : given)
+      if (v >= 0) layer.push_back(v);
+  }
+  OrderResult result = orderFrom(input, layers);
+  if (result.crossings == 0 || input.maxSweeps <= 0) return result;
+  // Other starting orders, kept only when they end with fewer crossings: every layer mirrored,
+  // the depth-first order from the bottom, then shuffled ones; fewer on larger graphs, so that
+  // the work stays bounded.
+  const int n = vertexCount(layers);
+  const int extra = std::min(kMostStarts, kStartBudget / std::max(n, 1));
+  std::vector<Layers> starts;
+  if (extra >= 1) {
+    starts.push_back(layers);
+    for (auto& layer : starts.back()) std::reverse(layer.begin(), layer.end());
+  }
+  if (extra >= 2) starts.push_back(bottomUpOrder(layers, input.up));
+  std::uint32_t state = 0x9e3779b9u;  // xorshift: the same sequence on every platform
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  for (int k = 2; k < extra; ++k) {
+    Layers start = layers;
+    for (auto& layer : start)
+      for (std::size_t i = layer.size(); i > 1; --i) std::swap(layer[i - 1], layer[next() % i]);
+    starts.push_back(std::move(start));
+  }
+  for (const Layers& start : starts) {
+    OrderResult other = orderFrom(input, start);
+    if (other.crossings < result.crossings) result = std::move(other);
+    if (result.crossings == 0) break;
+  }
   return result;
 }
 

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -169,6 +169,20 @@ test('the desktop program', { skip: !PROBE || !existsSync(PROBE) ? 'the desktop 
     assert.equal(readFileSync(join(root, 'opened.txt'), 'utf8'), 'https://example.org/docs\n');
     assert.equal(await first.eval('return location.href;'), 'zel://localhost/index.html');
 
+    // Asked for a new window, an own page gets a native window of its own and an external
+    // address the desktop's handler; the main window stays where it was.
+    const click = (href) => first.eval(`const a = document.createElement('a'); a.href = '${href}'; a.target = '_blank';
+      document.body.append(a); a.click(); a.remove();`);
+    await click('help/en.html');
+    assert.equal(await first.next('loaded doc-'), 'loaded doc-0');
+    await click('https://example.org/other');
+    for (let i = 0; i < 50 && readFileSync(join(root, 'opened.txt'), 'utf8').split('\n').length < 3; i += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    assert.equal(readFileSync(join(root, 'opened.txt'), 'utf8'), 'https://example.org/docs\nhttps://example.org/other\n');
+    assert.equal(await first.eval('return location.href;'), 'zel://localhost/index.html');
+    assert.equal(await first.ask('close-window doc-0', 'closing '), 'closing doc-0 Pagewright');
+
     // A reload does not deliver the files again.
     first.child.stdin.write('reload\n');
     await first.next('loaded main');
@@ -186,10 +200,13 @@ test('the desktop program', { skip: !PROBE || !existsSync(PROBE) ? 'the desktop 
     assert.equal(readFileSync(join(root, 'data', 'com.tovimar.pagewright', 'window-state.txt'), 'utf8'),
       'zel-window-state/1\n40 30 900 600 0\n');
 
-    // Second run, in French, with a binary file: the placement is back, the menu is French, and
-    // the converter deals with the file while the program keeps running.
+    // Second run, in French, with a binary and a 100 MB file: the placement is back, the menu
+    // is French, and the converter names the two files it refuses while the program keeps
+    // running and builds the third.
     writeFileSync(join(root, 'picture.png'), Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0, 0xff, 0xfe, 1, 2, 3]));
-    const second = new Program([join(root, 'picture.png'), join(root, 'guide.md')], {
+    writeFileSync(join(root, 'huge.md'), '');
+    truncateSync(join(root, 'huge.md'), 100 * 1000 * 1000);
+    const second = new Program([join(root, 'picture.png'), join(root, 'huge.md'), join(root, 'guide.md')], {
       cwd: root, env: { ...env, LANGUAGE: 'fr', LANG: 'fr_FR.UTF-8' },
     });
     programs.push(second);
@@ -199,10 +216,12 @@ test('the desktop program', { skip: !PROBE || !existsSync(PROBE) ? 'the desktop 
     assert.deepEqual(JSON.parse((await second.ask('choose 1', 'menu ')).slice(5)),
       [{ text: 'Rechercher les mises à jour…', checked: false },
         { text: 'Rechercher automatiquement les mises à jour', checked: false }]);
-    assert.deepEqual(await second.until(`${NAMES}.length === 2 && ${NAMES}`), ['picture.png', 'guide.md']);
-    // Built (in whichever language the page took), or the converter's own error.
-    await second.until(`document.querySelector('.pgw-state')?.textContent || !document.querySelector('.pgw-alert')?.hidden`);
-    assert.equal(await second.eval('return 1 + 1;'), 2);
+    assert.deepEqual(await second.until(`${NAMES}.length === 1 && ${NAMES}`), ['guide.md']);
+    // Built (in whichever language the page took), the two others named with their codes.
+    await second.until(`document.querySelector('.pgw-state')?.textContent`);
+    assert.deepEqual(JSON.parse(await second.eval(`return JSON.stringify([...document.querySelectorAll('.pgw-refused p')]
+      .map((p) => p.textContent.match(/^\\S+|\\([^)]*\\)$/g)));`)),
+      [['picture.png', '(file/not-text)'], ['huge.md', '(file/too-large)']]);
     await second.screenshot('binary');
     // The page follows the desktop's language (from its first reload on: WebKit applies the
     // preferred languages after the first page has started).

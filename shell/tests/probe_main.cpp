@@ -9,6 +9,7 @@
 //   screenshot F   saves the main page as PNG file F: "saved F"
 //   save-to DIR    downloads go to DIR without a dialog
 //   close          asks the main window to close, as the desktop does
+//   close-window L asks window L to close: "closing L TITLE" 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -124,6 +125,15 @@ void command(const std::string& line) {
     say("saving to " + argument);
   } else if (name == "close") {
     gtk_window_close(main_window());
+  } else if (name == "close-window") {
+    WebKitWebView* other = probed->web_view(argument);
+    if (other == nullptr) {
+      say("error no window " + argument);
+    } else {
+      GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(other)));
+      say("closing " + argument + " " + gtk_window_get_title(window));
+      gtk_window_close(window);
+    }
   } else {
     say("error unknown command " + name);
   }

@@ -130,8 +130,11 @@ async function open({ lang = 'en', colorScheme = 'light', width = 1280 } = {}) {
 
 async function pick(page, lang) {
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('[data-action="open"]').click()]);
-  await chooser.setFiles(FILES.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: Buffer.from(text) })));
+  // With a picture among them, so that the notice naming it is checked too.
+  await chooser.setFiles([...FILES.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: Buffer.from(text) })),
+    { name: 'picture.png', mimeType: 'image/png', buffer: Buffer.from([0x89, 0x50, 0x4e, 0x47, 0, 0]) }]);
   await page.locator('.pgw-state', { hasText: BUILT[lang] }).waitFor();
+  await page.locator('.pgw-refused').waitFor();
   // The document with the diagrams is the one shown while the page is checked.
   await page.locator('.pgw-preview aside.md-nav a[data-doc="diagrams"]').click();
   await page.locator('.pgw-preview article#diagrams svg').first().waitFor();

@@ -17,7 +17,7 @@ const WEB = join(ROOT, 'web');
 // `#test-saved` (and cancels or fails on demand). Hidden text areas take JSON [[name, text], …]:
 // `#test-drop` drops those files onto the converter as a drag from the desktop would, and
 // `#test-launch` hands them over as the system's launch queue would (a null text is a file
-// that cannot be read). A stored options record can be planted through `#options=JSON`.
+// that cannot be read; `{ size: N }` stands for N bytes of text). A stored options record can be planted through `#options=JSON`.
 const INIT = () => {
   const mode = location.hash.slice(1);
   if (mode.startsWith('options=')) {
@@ -56,6 +56,7 @@ const INIT = () => {
   });
   const launch = (params) => (consumer ? consumer(params) : pending.push(params));
 
+  const fileOf = (name, text) => new File([typeof text === 'string' ? text : new Uint8Array(text.size).fill(0x61)], name);
   const hook = (id, onFiles) => {
     const box = document.createElement('textarea');
     box.id = id;
@@ -71,7 +72,7 @@ const INIT = () => {
     document.body.append(saved);
     hook('test-drop', (files) => {
       const transfer = new DataTransfer();
-      for (const [name, text] of files) transfer.items.add(new File([text], name));
+      for (const [name, text] of files) transfer.items.add(fileOf(name, text));
       const target = document.querySelector('.pgw-view');
       for (const type of ['dragenter', 'dragover', 'drop']) {
         target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
@@ -81,7 +82,7 @@ const INIT = () => {
       files: files.map(([name, text]) => ({
         kind: 'file',
         name,
-        getFile: () => (text === null ? Promise.reject(new DOMException('gone', 'NotFoundError')) : Promise.resolve(new File([text], name))),
+        getFile: () => (text === null ? Promise.reject(new DOMException('gone', 'NotFoundError')) : Promise.resolve(fileOf(name, text))),
       })),
     }));
   });
@@ -517,7 +518,7 @@ test('the save dialog gets the page with its diagrams drawn, as the command line
   }
 });
 
-test('launched files join the open list in launch order; one that cannot be read is left out', async () => {
+test('launched files join the open list in launch order; one that cannot be read is named and left out', async () => {
   const { page } = await open();
   await pick(page, [['first.md', '# First\n']]);
   await built(page);
@@ -525,6 +526,21 @@ test('launched files join the open list in launch order; one that cannot be read
   await page.locator('.pgw-files li').nth(2).waitFor();
   await page.locator('.pgw-preview aside.md-nav a[data-doc="third"]').waitFor({ state: 'attached' });
   assert.deepEqual(await names(page), ['first.md', 'second.md', 'third.txt']);
+  assert.deepEqual(await texts(page.locator('.pgw-refused p')), ['gone.md was not added: it could not be read. (file/unreadable)']);
+});
+
+test('files that are not text or too large are named with the reason, the others of the batch added', async () => {
+  const { page } = await open({ locale: 'fr-FR' });
+  await dropFiles(page, [['photo.png', '\u0089PNG\r\n\u001a\n\u0000\u0000'], ['ok.md', '# Ok\n'],
+    ['huge.md', { size: 10 * 1024 * 1024 + 1 }], ['limit.md', { size: 10 * 1024 * 1024 }]]);
+  await page.locator('.pgw-files li').nth(1).waitFor();
+  assert.deepEqual(await names(page), ['ok.md', 'limit.md']);
+  assert.deepEqual(await texts(page.locator('.pgw-refused p')), [
+    'photo.png n’a pas été ajouté\u202f: ce n’est pas un fichier texte. (file/not-text)',
+    'huge.md n’a pas été ajouté\u202f: il dépasse 10\u00a0Mo. (file/too-large)']);
+  await dropFiles(page, [['next.md', '# Next\n']]);
+  await page.locator('.pgw-files li').nth(2).waitFor();
+  assert.equal(await page.locator('.pgw-refused').isHidden(), true);
 });
 
 test('the drop zone and Ctrl+O open the picker; with the list emptied Ctrl+S saves nothing', async () => {

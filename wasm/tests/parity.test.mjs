@@ -94,8 +94,9 @@ test('the diagram engine, the build request and the diagram pass', () => {
     ...kindSources('packet', /^\s*packet/), ...kindSources('kanban', /^\s*kanban/),
     ...kindSources('mindmap', /^(---[\s\S]*---\n)?mindmap\n/),
     ...kindSources('quadrant', /^\s*quadrantChart/), ...kindSources('treemap', /^\s*treemap/),
-    ...kindSources('sankey', /^\s*sankey/), ...kindSources('class', /^\s*classDiagram/),
-    ...kindSources('er', /^\s*erDiagram/), ...kindSources('state', /^\s*stateDiagram/),
+    ...kindSources('sankey', /^\s*sankey/), ...kindSources('sequence', /^\s*sequenceDiagram/),
+    ...kindSources('class', /^\s*classDiagram/), ...kindSources('er', /^\s*erDiagram/),
+    ...kindSources('state', /^\s*stateDiagram/),
     'flowchart TD\n  A[Start] --> B{Choice}\n  B -. no .-> A\n', 'graph LR; a-->b; b-->c', 'sequenceDiagram\nA->>B: hi', 'nonsense', ''];
   assert.ok(sources.length > 10, 'diagram sources found');
   const calls = [];

@@ -45,11 +45,29 @@ async function loadDiagrams(registry) {
   return registry.resolve('graphic.diagram');
 }
 
-// The text of a file, decoded as UTF-8: a leading byte order mark goes, bad bytes become U+FFFD.
+// Larger than any Markdown file people write: taking it would hold the page for minutes.
+const MAX_FILE_BYTES = 10 * 1024 * 1024;
+
+// The text of a file, decoded as UTF-8 (a leading byte order mark goes, bad bytes become
+// U+FFFD), or why it is not taken: too large, unreadable, or not text (a NUL byte, which no
+// UTF-8 text holds and every binary format soon does).
 async function readText(file) {
-  if (typeof file.arrayBuffer === 'function') return new TextDecoder().decode(await file.arrayBuffer());
-  return String(await file.text());
+  if (Number(file.size ?? 0) > MAX_FILE_BYTES) return { refused: 'file/too-large' };
+  let bytes;
+  try {
+    bytes = typeof file.arrayBuffer === 'function' ? new Uint8Array(await file.arrayBuffer())
+      : new TextEncoder().encode(String(await file.text()));
+  } catch {
+    return { refused: 'file/unreadable' };
+  }
+  if (bytes.length > MAX_FILE_BYTES) return { refused: 'file/too-large' };
+  if (bytes.includes(0)) return { refused: 'file/not-text' };
+  return { text: new TextDecoder().decode(bytes) };
 }
+
+const REFUSAL_REASONS = {
+  'file/too-large': 'files.tooLarge', 'file/unreadable': 'files.unreadable', 'file/not-text': 'files.notText',
+};
 
 // `settings.catalogs`: the interface texts, when the page has them already (else fetched).
 export async function createConverter(host, settings = {}) {
@@ -167,7 +185,9 @@ export async function createConverter(host, settings = {}) {
   const result = el('div', { className: 'pgw-result' },
     el('div', { className: 'pgw-actions' }, saveButton, copyButton, state, feedback),
     alert, notes, previewNote, previewBox);
-  const view = el('div', { className: 'pgw-view', role: 'region' }, drop, empty, result);
+  // Files a batch did not take, and why; shown in the empty state too.
+  const refusedBox = el('div', { className: 'pgw-refused', role: 'alert', hidden: true });
+  const view = el('div', { className: 'pgw-view', role: 'region' }, refusedBox, drop, empty, result);
 
   const section = el('section', { className: 'pgw' },
     bar, pasteForm, input, el('div', { className: 'pgw-body' }, side, view));
@@ -189,6 +209,7 @@ export async function createConverter(host, settings = {}) {
   let queue = Promise.resolve();
   let buildOnArrival = false;
   let destroyed = false;
+  let refused = [];
 
   // ---- options --------------------------------------------------------------------------
 
@@ -416,6 +437,12 @@ export async function createConverter(host, settings = {}) {
     previewNote.hidden = !ok;
   }
 
+  function refreshRefused() {
+    refusedBox.hidden = refused.length === 0;
+    refusedBox.replaceChildren(...refused.map(({ name, code }) => el('p', {},
+      `${t('files.refused', { name, reason: t(REFUSAL_REASONS[code], { limit: texts.number(MAX_FILE_BYTES / 1024 / 1024) }) })} (${code})`)));
+  }
+
   function relabel() {
     section.setAttribute('aria-label', t('converter.label'));
     bar.setAttribute('aria-label', t('converter.label'));
@@ -435,6 +462,7 @@ export async function createConverter(host, settings = {}) {
     for (const option of controls.width.options) option.textContent = t(`options.widths.${option.value}`);
     previewBox.setAttribute('aria-label', t('result.preview'));
     previewNote.textContent = t('result.previewNote');
+    refreshRefused();
     refreshRows();
     refreshResult();
   }
@@ -457,22 +485,26 @@ export async function createConverter(host, settings = {}) {
     return entry;
   }
 
+  // A file that is not taken is named in the refusal notice and the batch goes on, so that
+  // one bad file never costs the others.
   async function addBatch(files) {
     let added = 0;
+    refused = [];
     for (const file of files) {
       if (destroyed) return;
-      let source;
-      try {
-        source = await readText(file);
-      } catch {
-        return;
-      }
-      const entry = makeEntry(String(file.name ?? ''), source, Number(file.size ?? 0));
+      const name = String(file.name ?? '');
+      const read = await readText(file);
       if (destroyed || !section.isConnected) return;
+      if (read.refused) {
+        refused.push({ name, code: read.refused });
+        continue;
+      }
+      const entry = makeEntry(name, read.text, Number(file.size ?? 0));
       entries.push(entry);
       list.append(entry.row);
       added += 1;
     }
+    refreshRefused();
     if (added > 0) await settle();
   }
 

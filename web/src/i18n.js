@@ -66,6 +66,19 @@ function create({ locale = 'en', fallback = 'en', catalogs = {} } = {}) {
     return undefined;
   }
 
+  // Building a formatter costs far more than using one, and rows format their sizes at every
+  // refresh: one per kind, language and options.
+  const formatters = new Map();
+  function formatter(Kind, tag, opts) {
+    const key = `${Kind.name}|${tag}|${JSON.stringify(opts)}`;
+    let made = formatters.get(key);
+    if (!made) {
+      made = new Kind(tag, opts);
+      formatters.set(key, made);
+    }
+    return made;
+  }
+
   function category(count) {
     const tag = intlLocale();
     let rules = plurals.get(tag);
@@ -113,14 +126,14 @@ function create({ locale = 'en', fallback = 'en', catalogs = {} } = {}) {
       const opts = options ?? {};
       switch (kind) {
         case 'number':
-          return new Intl.NumberFormat(tag, opts).format(value);
+          return formatter(Intl.NumberFormat, tag, opts).format(value);
         case 'currency':
-          return new Intl.NumberFormat(tag, { ...opts, style: 'currency', currency: opts.currency ?? 'USD' }).format(value);
+          return formatter(Intl.NumberFormat, tag, { ...opts, style: 'currency', currency: opts.currency ?? 'USD' }).format(value);
         case 'date':
-          return new Intl.DateTimeFormat(tag, opts).format(value instanceof Date ? value : new Date(value));
+          return formatter(Intl.DateTimeFormat, tag, opts).format(value instanceof Date ? value : new Date(value));
         case 'relative': {
           const { value: given, unit = 'day', ...rest } = opts;
-          return new Intl.RelativeTimeFormat(tag, { numeric: 'auto', ...rest }).format(given ?? value, unit);
+          return formatter(Intl.RelativeTimeFormat, tag, { numeric: 'auto', ...rest }).format(given ?? value, unit);
         }
         default:
           throw new Error(`i18n.format: unknown type "${kind}"`);

@@ -51,10 +51,15 @@ async function createConverterHook(host, settings) {
 }
 
 // The files of one launch, all read before any reaches the converter, in the launch's order.
+// One that cannot be opened goes on as a file whose bytes cannot be read, so the converter
+// names it rather than it vanishing.
 async function launchedFiles(handles) {
   const read = await Promise.allSettled(handles.map((handle) => handle.getFile()));
-  return read.filter((r) => r.status === 'fulfilled').map((r) => r.value);
+  return read.map((r, i) => (r.status === 'fulfilled' ? r.value
+    : { name: String(handles[i]?.name ?? ''), size: 0, arrayBuffer: () => Promise.reject(r.reason) }));
 }
+
+const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
 
 async function start(doc) {
   const $ = (id) => doc.getElementById(id);
@@ -89,6 +94,8 @@ async function start(doc) {
   } catch (error) {
     console.error('the converter could not start:', error);
   }
+  // Each step of the start-up in a task of its own, so the page answers between them.
+  await nextTask();
 
   let about = null;
   fillPage(doc, translator);
@@ -102,6 +109,8 @@ async function start(doc) {
       help.label();
     },
   });
+
+  await nextTask();
 
   const installButton = $('app-install');
   const installer = registry.resolve('installPrompt').install({

@@ -495,6 +495,82 @@ Graph clustered(Random& r, bool crossing) {
   return g;
 }
 
+// Dense graphs as people rarely write them but layouts meet: nodes spread over ranks, each
+// below the top fed from a rank 1 to `span` above, extra edges of the same spans, ids and edge
+// order shuffled so that no source order helps.
+Graph shuffledLayers(Random& r, int n, int ranks, int extra, int span, bool labels) {
+  Graph g;
+  std::vector<int> rankOf(static_cast<std::size_t>(n));
+  for (int& k : rankOf) k = r.below(ranks);
+  std::sort(rankOf.begin(), rankOf.end());
+  std::map<int, std::vector<int>> byRank;
+  for (int v = 0; v < n; ++v) byRank[rankOf[static_cast<std::size_t>(v)]].push_back(v);
+  auto pick = [&](int rank) {
+    const std::vector<int>& at = byRank[rank];
+    return at[static_cast<std::size_t>(r.below(static_cast<int>(at.size())))];
+  };
+  // The nearest filled rank at or above `rank`, or -1.
+  auto filled = [&](int rank) {
+    while (rank >= 0 && !byRank.contains(rank)) --rank;
+    return rank;
+  };
+  std::set<std::pair<int, int>> pairs;
+  for (int v = 0; v < n; ++v) {
+    const int k = rankOf[static_cast<std::size_t>(v)];
+    const int up = filled(k - 1 - r.below(span));
+    if (k > 0 && up >= 0) pairs.insert({pick(up), v});
+  }
+  for (int k = 0; k < extra; ++k) {
+    const int from = rankOf[static_cast<std::size_t>(r.below(n))];
+    const int to = filled(from + 1 + r.below(span));
+    if (to > from) pairs.insert({pick(from), pick(to)});
+  }
+  std::vector<int> ids(static_cast<std::size_t>(n));
+  for (int v = 0; v < n; ++v) ids[static_cast<std::size_t>(v)] = v;
+  for (int v = n - 1; v > 0; --v) std::swap(ids[static_cast<std::size_t>(v)], ids[static_cast<std::size_t>(r.below(v + 1))]);
+  for (int v : ids) g.node(nodeId(v), "", r.chance(10) ? r.label() : "");
+  std::vector<std::pair<int, int>> edges(pairs.begin(), pairs.end());
+  for (int e = static_cast<int>(edges.size()) - 1; e > 0; --e)
+    std::swap(edges[static_cast<std::size_t>(e)], edges[static_cast<std::size_t>(r.below(e + 1))]);
+  for (const auto& [a, b] : edges) g.edge(nodeId(a), nodeId(b), labels && r.chance(15) ? r.label() : "");
+  return g;
+}
+
+// Strongly connected rings of five, each with a chord, joined one after the other.
+Graph ringsOfFive(Random&) {
+  Graph g;
+  for (int c = 0; c < 5; ++c) {
+    auto id = [c](int i) { return nodeId(c * 5 + (i % 5)); };
+    for (int i = 0; i < 5; ++i) g.edge(id(i), id(i + 1));
+    g.edge(id(0), id(2));
+    if (c > 0) g.edge(nodeId((c - 1) * 5 + 3), id(0));
+  }
+  return g;
+}
+
+// Two ranks joined as one zigzag path, in shuffled order: drawable without a crossing.
+Graph zigzag(Random& r) {
+  Graph g;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (int i = 0; i < 10; ++i) {
+    pairs.push_back({"t" + std::to_string(i), "b" + std::to_string(i)});
+    if (i + 1 < 10) pairs.push_back({"t" + std::to_string(i + 1), "b" + std::to_string(i)});
+  }
+  for (int e = static_cast<int>(pairs.size()) - 1; e > 0; --e)
+    std::swap(pairs[static_cast<std::size_t>(e)], pairs[static_cast<std::size_t>(r.below(e + 1))]);
+  for (const auto& [a, b] : pairs) g.edge(a, b);
+  return g;
+}
+
+// Some nodes of a graph moved into three subgraphs (one nested) that edges cross.
+Graph withSubgraphs(Graph g, Random& r) {
+  g.sub("g0", "", "First group").sub("g1", "", "Second").sub("g2", "g0", "Inner");
+  for (GraphNode& n : g.nodes) {
+    if (r.chance(25)) n.cluster = "g" + std::to_string(r.below(3));
+  }
+  return g;
+}
+
 std::vector<Graph> handWritten() {
   std::vector<Graph> out;
   auto add = [&](std::string name) -> Graph& {
@@ -686,6 +762,29 @@ std::vector<Graph> allGraphs() {
       out.push_back(std::move(g));
     }
   }
+  // The dense families in every direction, each plain and with subgraphs, a seed per direction.
+  const std::pair<const char*, std::function<Graph(Random&)>> dense[] = {
+      {"layered-200", [](Random& r) { return shuffledLayers(r, 200, 12, 120, 1, false); }},
+      {"long-spans", [](Random& r) { return shuffledLayers(r, 50, 14, 30, 6, true); }},
+      {"rings", ringsOfFive},
+      {"zigzag", zigzag},
+  };
+  for (const auto& [name, make] : dense) {
+    for (unsigned d = 0; d < 4; ++d) {
+      for (bool grouped : {false, true}) {
+        Random r(d * 104729 + 17);
+        Graph g = make(r);
+        if (grouped) g = withSubgraphs(std::move(g), r);
+        g.dir = kDirections[d];
+        g.name = std::string(name) + (grouped ? "-grouped-" : "-") + g.dir;
+        out.push_back(std::move(g));
+      }
+    }
+  }
+  Random r(1000);
+  Graph large = shuffledLayers(r, 1000, 30, 500, 1, false);
+  large.name = "layered-1000";
+  out.push_back(std::move(large));
   return out;
 }
 
@@ -700,6 +799,7 @@ TEST_P(FlowchartReadability, DrawingReadsCleanly) {
   const std::string source = g.source();
   RenderOptions options;
   options.idPrefix = "t";
+  options.limits = {1e7, 1e4, 1e4};
   const RenderResult r = render(source, options);
   // PW_READABILITY_DUMP=DIR keeps each source and drawing for a look.
   if (const char* dir = std::getenv("PW_READABILITY_DUMP")) {
