@@ -112,29 +112,25 @@ std::string shapeMarker(const Shape& s, std::string_view id, std::string_view co
   return out;
 }
 
-// Pulls the route's last point back along the route by `by`, over as many segments as that
-// takes, unless the whole route is no longer than 1.2 × `by`. (Only the last segment would
-// leave a marker hidden in its box when that segment is short.)
+// Pulls the route's last point E back by `by` towards the nearest point P (counting from the
+// end) that lies farther than `by` from E, dropping the points between: the new last segment
+// then points straight at E, so the marker along it reaches E. Nothing changes when the whole
+// route is no longer than 1.2 × `by`.
 void pullBack(std::vector<Point>& points, double by) {
   if (by <= 0 || points.size() < 2) return;
   double length = 0;
   for (std::size_t i = 1; i < points.size(); ++i)
     length += math::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
   if (length <= 1.2 * by) return;
-  double left = by;
-  while (points.size() >= 2) {
-    Point& end = points.back();
-    const Point& before = points[points.size() - 2];
-    const double dx = before.x - end.x, dy = before.y - end.y;
-    const double segment = math::hypot(dx, dy);
-    if (segment > left) {
-      end.x += dx / segment * left;
-      end.y += dy / segment * left;
-      return;
-    }
-    left -= segment;
-    points.pop_back();
-  }
+  const Point end = points.back();
+  auto away = [&](const Point& p) { return math::hypot(p.x - end.x, p.y - end.y); };
+  std::size_t k = points.size() - 1;
+  while (k > 0 && away(points[k - 1]) <= by) --k;
+  if (k == 0) return;
+  const Point p = points[k - 1];
+  const double d = away(p);
+  points.resize(k);
+  points.push_back({end.x + (p.x - end.x) / d * by, end.y + (p.y - end.y) / d * by});
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ struct LinkOptions {
   MarkerSet* markers = nullptr;  // null: no markers drawn (the route is still shortened)
 };
 
-// One relation line: the route pulled back at each end by its marker's shortening (along the
-// route, when it is longer than 1.2 × that), drawn as a path with its markers.
+// One relation line: the route pulled back at each end by its marker's shortening (when the
+// route is longer than 1.2 × that; over a short end segment the line then heads straight for
+// the end), drawn as a path with its markers.
 std::string link(std::vector<Point> points, const LinkOptions& options);
 
 // A label on a background at its box (centre x, y): `<g class=CLS transform=…>` + rect + text.

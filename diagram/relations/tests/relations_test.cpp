@@ -37,8 +37,9 @@ TEST(RelationLines, PulledBackAlongTheRouteForTheirMarkers) {
   const Case cases[] = {
       {{{0, 0}, {0, 100}}, "", "inheritance", "M0,0L0,84"},
       {{{0, 0}, {0, 100}}, "composition", "arrow", "M0,18L0,96"},
-      // A short last segment: the pull goes on along the one before it.
-      {{{0, 0}, {0, 10}, {40, 40}}, "composition", "", "M6.4,14.8L40,40"},
+      // A short end segment: the line then heads straight for the end, where the marker's
+      // tip lands.
+      {{{0, 0}, {0, 10}, {40, 40}}, "composition", "", "M12.73,12.73L40,40"},
       {{{0, 0}, {0, 100}}, "one", "zero-or-more", "M0,0L0,100"},
       // Too short a route keeps its ends.
       {{{0, 0}, {0, 20}}, "aggregation", "", "M0,0L0,20"},
