@@ -119,6 +119,9 @@ std::string sequenceSource(int n) {
     s += "    P" + std::to_string(from) + "->>P" + std::to_string(to) + ": call " + std::to_string(i) + "\n";
     if (i % 7 == 0) s += "    note over P" + std::to_string(to) + ": step " + std::to_string(i) + "\n";
     if (i % 10 == 9 || i + 1 == n) s += "  end\n";
+  }
+  return s;
+}
 
 // n classes in four namespaces, each with two members, joined as a tree by n − 1 relations of
 // every kind, every third with cardinalities: 501 classes meet the 500-edge limit.
