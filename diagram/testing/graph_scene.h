@@ -98,12 +98,4 @@ inline std::vector<std::string> firstProblems(const Scene& scene, std::size_t mo
   return all;
 }
 
-// The problems a kind answers for: routes through boxes beside crossed groups come from the
-// layered layout's routing, which its own tests hold to account.
-inline std::vector<std::string> kindProblems(const Scene& scene) {
-  std::vector<std::string> found = firstProblems(scene, 50);
-  std::erase_if(found, [](const std::string& p) { return p.find(" passes through ") != std::string::npos; });
-  return found;
-}
-
 }  // namespace pw::diagram::test_support

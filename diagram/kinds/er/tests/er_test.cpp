@@ -229,7 +229,7 @@ TEST(ErReadability, DrawingsReadCleanly) {
       return out;
     };
     test_support::inEveryTheme(source, [&](const XmlElement& svg) {
-      EXPECT_EQ(test_support::kindProblems(test_support::graphScene(svg, parts)),
+      EXPECT_EQ(test_support::firstProblems(test_support::graphScene(svg, parts)),
                 std::vector<std::string>{});
     });
   }
