@@ -142,6 +142,24 @@ std::string ganttSource(int n) {
   return s;
 }
 
+// n classes in four namespaces, each with two members, joined as a tree by n − 1 relations of
+// every kind, every third with cardinalities: 501 classes meet the 500-edge limit.
+std::string classSource(int n) {
+  const char* links[] = {"<|--", "*--", "o--", "-->", "..>", "..|>", "--"};
+  std::string s = "classDiagram\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string c = "C" + std::to_string(i);
+    if (i % 5 < 4) s += "namespace N" + std::to_string(i % 5) + " {\n";
+    s += "class " + c + " {\n+int f" + std::to_string(i) + "\n+run() bool\n}\n";
+    if (i % 5 < 4) s += "}\n";
+  }
+  for (int i = 1; i < n; ++i) {
+    s += "C" + std::to_string((i - 1) / 3) + (i % 3 == 0 ? " \"1\" " : " ") + links[i % 7] +
+         (i % 3 == 0 ? " \"*\" C" : " C") + std::to_string(i) + "\n";
+  }
+  return s;
+}
+
 // Periods of one to three events under sections of ten periods; n counts all three.
 std::string timelineSource(int n) {
   std::string s = "timeline\n  title History\n";
@@ -170,6 +188,28 @@ std::string journeySource(int n) {
   return s;
 }
 
+// n entities with two attributes, joined as a tree by n − 1 relationships.
+std::string erSource(int n) {
+  const char* cards[] = {"||--o{", "|o--|{", "}|..||", "||--||"};
+  std::string s = "erDiagram\n";
+  for (int i = 0; i < n; ++i)
+    s += "E" + std::to_string(i) + " {\nint id PK\nstring name\n}\n";
+  for (int i = 1; i < n; ++i)
+    s += "E" + std::to_string((i - 1) / 3) + " " + cards[i % 4] + " E" + std::to_string(i) + " : has\n";
+  return s;
+}
+
+// n states, every tenth one a composite holding the next nine, joined by n − 1 transitions.
+std::string stateSource(int n) {
+  std::string s = "stateDiagram-v2\n";
+  for (int i = 1; i < n; ++i) {
+    if (i % 10 == 1) s += "state K" + std::to_string(i) + " {\n";
+    s += "S" + std::to_string(i - 1) + " --> S" + std::to_string(i) + (i % 4 == 0 ? " : go\n" : "\n");
+    if (i % 10 == 0) s += "}\n";
+  }
+  return s;
+}
+
 // One row per drawn kind; each new kind adds its own.
 const KindInput kKinds[] = {
     {"pie", "slices", 1000, pieSource},
@@ -184,6 +224,9 @@ const KindInput kKinds[] = {
     {"gantt", "nodes", 1000, ganttSource},
     {"timeline", "nodes", 1000, timelineSource},
     {"journey", "nodes", 1000, journeySource},
+    {"class", "classes", 501, classSource},
+    {"er", "entities", 501, erSource},
+    {"state", "states", 501, stateSource},
 };
 
 const char* const kSource = "/tmp/pw-bench-diagrams.mmd";

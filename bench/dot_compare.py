@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Compares our flowchart drawings with Graphviz dot's on a fixed set of graphs.
+"""Compares our flowchart, class and entity-relationship drawings with Graphviz dot's on fixed
+sets of graphs (--family flowchart|class|er).
 
 Each graph is written both as flowchart source and as DOT (dot gets our node sizes, spacings and
 font size); both SVGs are read back by the same geometry code and measured: edge crossings, edges
@@ -7,7 +8,7 @@ drawn through other nodes, drawing area (in mean node areas) and total edge leng
 sizes). Dot is used as a black box only. Exit status 1 when our crossings are clearly worse than
 dot's or a drawing of ours is missing, 2 on a usage or tool failure.
 
-  python3 bench/dot_compare.py [--pagewright BIN] [--out DIR] [--sheet] [--only NAME,...]
+  python3 bench/dot_compare.py [--family F] [--pagewright BIN] [--out DIR] [--sheet] [--only NAME,...]
   python3 bench/dot_compare.py --self-test
 
 --sheet writes OUT/index.html with each pair side by side at one scale, for a screenshot:
@@ -51,6 +52,7 @@ class Graph:
         self.edges = []  # (from, to, label or None, minlen)
         self.clusters = []  # (id, title, parent id or None)
         self.member = {}  # node id -> cluster id
+        self.lines = {}  # node id -> member or attribute lines (class and ER boxes)
 
     def node(self, nid, label=None, shape="rect", cluster=None):
         if nid not in self.nodes:
@@ -482,11 +484,119 @@ GRAPHS = [g_tree_binary, g_tree_wide, g_dag_long, g_dag_random, g_cycle_ring, g_
           g_layered_200_lr, g_long_spans, g_long_spans_lr, g_scc_cycles, g_zigzag, g_layered_1000]
 
 
-def make_graphs(seed=7):
+def make_graphs(seed=7, family="flowchart"):
+    makers = {"flowchart": GRAPHS, "class": CLASS_GRAPHS, "er": ER_GRAPHS}[family]
     out = []
-    for i, f in enumerate(GRAPHS):
+    for i, f in enumerate(makers):
         out.append(f(random.Random(seed * 1000 + i)))
     return out
+
+# Class and entity-relationship families: boxes with member or attribute lines, linked as a
+# spanning tree plus extra links, some boxes grouped.
+
+TYPES = ["int", "string", "bool", "Date", "List~int~", "Money", "Id"]
+CLASS_LINKS = ["<|--", "*--", "o--", "-->", "..>", "..|>", "--"]
+ER_LINKS = ["||--o{", "|o--|{", "}|..||", "||--||", "}o..o{", "|o--o|"]
+
+
+def boxes_graph(rng, name, n, groups, direction, lines, extra_ratio=0.3, label_ratio=0.25):
+    g = Graph(name, direction)
+    for k in range(groups):
+        g.cluster(f"G{k}", f"Area {k}")
+    ids = []
+    for i in range(n):
+        # Groups hold runs of neighbours, as namespaces and schemas hold related boxes.
+        nid = g.node(f"B{i}", f"{word(rng)}{i}", cluster=f"G{i * groups // n}"
+                     if groups and rng.random() < 0.85 else None)
+        g.lines[nid] = [lines(rng) for _ in range(rng.randint(1, 5))]
+        ids.append(nid)
+    seen = set()
+    for i in range(1, n):
+        j = rng.randrange(max(0, i - 8), i)
+        seen.add((j, i))
+        g.edge(ids[j], ids[i], rng.choice(WORDS) if rng.random() < label_ratio else None)
+    while len(seen) < (n - 1) * (1 + extra_ratio):
+        a, b = rng.randrange(n), rng.randrange(n)
+        if a != b and (a, b) not in seen and (b, a) not in seen:
+            seen.add((a, b))
+            g.edge(ids[a], ids[b], rng.choice(WORDS) if rng.random() < label_ratio else None)
+    return g
+
+
+def member_line(rng):
+    t = rng.choice(TYPES)
+    return f"+{rng.choice(WORDS).lower()}({t.lower()[:1]} {t}) bool" if rng.random() < 0.4 \
+        else f"-{rng.choice(WORDS).lower()}: {t}"
+
+
+def attribute_line(rng):
+    key = rng.choice(["", "", " PK", " FK", " UK"])
+    return f"{rng.choice(['int', 'string', 'date', 'decimal'])} {rng.choice(WORDS).lower()}{key}"
+
+
+CLASS_GRAPHS = [
+    lambda rng: boxes_graph(rng, "class-10", 10, 0, "TB", member_line),
+    lambda rng: boxes_graph(rng, "class-25-namespaces", 25, 3, "TB", member_line),
+    lambda rng: boxes_graph(rng, "class-40-lr", 40, 0, "LR", member_line),
+    lambda rng: boxes_graph(rng, "class-60", 60, 4, "TB", member_line),
+    lambda rng: boxes_graph(rng, "class-100", 100, 0, "TB", member_line),
+    lambda rng: boxes_graph(rng, "class-150", 150, 5, "TB", member_line),
+]
+
+ER_GRAPHS = [
+    lambda rng: boxes_graph(rng, "er-10", 10, 0, "TB", attribute_line),
+    lambda rng: boxes_graph(rng, "er-20-groups", 20, 2, "TB", attribute_line),
+    lambda rng: boxes_graph(rng, "er-40-lr", 40, 0, "LR", attribute_line),
+    lambda rng: boxes_graph(rng, "er-80", 80, 3, "TB", attribute_line),
+    lambda rng: boxes_graph(rng, "er-150", 150, 0, "TB", attribute_line),
+]
+
+
+def class_source(g):
+    lines = ["classDiagram", f"direction {g.direction}"]
+
+    def box(nid, pad):
+        lines.append(f"{pad}class {nid}[\"{g.nodes[nid][0]}\"] {{")
+        lines.extend(f"{pad}  {m}" for m in g.lines.get(nid, []))
+        lines.append(pad + "}")
+
+    for nid in g.order:
+        if nid not in g.member:
+            box(nid, "")
+    for cid, _, parent in g.clusters:
+        lines.append(f"namespace {cid} {{")
+        for nid in g.order:
+            if g.member.get(nid) == cid:
+                box(nid, "  ")
+        lines.append("}")
+    for i, (a, b, label, _) in enumerate(g.edges):
+        lines.append(f"{a} {CLASS_LINKS[i % len(CLASS_LINKS)]} {b}" + (f" : {label}" if label else ""))
+    return "\n".join(lines) + "\n"
+
+
+def er_source(g):
+    lines = ["erDiagram", f"direction {g.direction}"]
+
+    def box(nid, pad):
+        lines.append(f"{pad}{nid}[\"{g.nodes[nid][0]}\"] {{")
+        lines.extend(f"{pad}  {a}" for a in g.lines.get(nid, []))
+        lines.append(pad + "}")
+
+    for nid in g.order:
+        if nid not in g.member:
+            box(nid, "")
+    for cid, title, _ in g.clusters:
+        lines.append(f"subgraph {cid} [\"{title}\"]")
+        for nid in g.order:
+            if g.member.get(nid) == cid:
+                box(nid, "  ")
+        lines.append("end")
+    for i, (a, b, label, _) in enumerate(g.edges):
+        lines.append(f"{a} {ER_LINKS[i % len(ER_LINKS)]} {b} : \"{label or ''}\"")
+    return "\n".join(lines) + "\n"
+
+
+SOURCES = {"class": class_source, "er": er_source}
 
 # ---------------------------------------------------------------------------------------------
 # Writing the two sources
@@ -536,10 +646,10 @@ def dot_quote(s):
     return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def dot_source(g, sizes):
+def dot_source(g, sizes, rank_sep=RANK_SEP):
     """sizes: node id -> (w, h) in drawing units; dot then draws boxes of exactly our sizes."""
     out = ["digraph G {",
-           f"  rankdir={g.direction}; nodesep={NODE_SEP / 72:.4f}; ranksep={RANK_SEP / 72:.4f};",
+           f"  rankdir={g.direction}; nodesep={NODE_SEP / 72:.4f}; ranksep={rank_sep / 72:.4f};",
            f'  fontname="Arial"; fontsize={FONT_SIZE};',
            f'  node [fontname="Arial", fontsize={FONT_SIZE}, fixedsize=true];',
            f'  edge [fontname="Arial", fontsize={FONT_SIZE}];']
@@ -874,7 +984,7 @@ def read_svg(text):
                     d.clusters.append(bbox(shape_points(shapes[0], mat_mul(
                         cm, parse_transform(shapes[0].get("transform"))))))
                 walk(child, cm)
-            elif tag == "g" and "edge-label" in cl:
+            elif tag == "g" and ("edge-label" in cl or "cardinality" in cl):
                 pts = [p for c in child if local(c) == "rect" for p in shape_points(c, cm)]
                 if pts:
                     d.labels.append(bbox(pts))
@@ -894,16 +1004,16 @@ def read_svg(text):
                 for t in child:
                     if local(t) == "text":
                         d.labels.append(text_box(t, cm))
-            elif tag == "path" and "edge" in cl:
+            elif tag == "path" and ("edge" in cl or "relation" in cl or "relationship" in cl):
                 line = []
                 for pl in path_polylines(child.get("d")):
                     line += [apply(cm, q) for q in pl]
                 if len(line) >= 2:
-                    # Our arrow ends are pulled back by the head's overhang; put it back.
+                    # Our ends are pulled back by their markers' overhang; put it back.
                     if child.get("marker-end"):
-                        line[-1] = extend(line[-2], line[-1], ARROW_PULLBACK)
+                        line[-1] = extend(line[-2], line[-1], pullback(child.get("marker-end")))
                     if child.get("marker-start"):
-                        line[0] = extend(line[1], line[0], ARROW_PULLBACK)
+                        line[0] = extend(line[1], line[0], pullback(child.get("marker-start")))
                 key = child.get("data-id") or f"#{counter[0]}"
                 counter[0] += 1
                 if line:
@@ -913,6 +1023,18 @@ def read_svg(text):
 
     walk(root, IDENTITY)
     return d
+
+
+# How far each relation marker pulls its end back (the flowchart's arrow: ARROW_PULLBACK).
+MARKER_PULLBACK = {"inheritance": 16, "composition": 18, "aggregation": 18, "lollipop": 12,
+                   "open": 0, "one": 0, "only-one": 0, "zero-or-one": 0, "one-or-more": 0,
+                   "zero-or-more": 0}
+
+
+def pullback(url):
+    kind = re.sub(r"-\d+\)$", "", url or "")
+    named = [n for n in MARKER_PULLBACK if kind.endswith("-" + n)]
+    return MARKER_PULLBACK[max(named, key=len)] if named else ARROW_PULLBACK
 
 
 def extend(p, q, by):
@@ -1066,8 +1188,8 @@ def run(cmd, stdin_text):
     return p.returncode, p.stdout, p.stderr
 
 
-def draw_both(g, pagewright, workdir):
-    src = flowchart_source(g)
+def draw_both(g, pagewright, workdir, family="flowchart"):
+    src = SOURCES.get(family, flowchart_source)(g)
     ours, ours_svg, ours_err = None, None, ""
     if pagewright:
         rc, out, err = run([pagewright, "diagram", "--id-prefix", "pw-" + g.name, "--max-bytes",
@@ -1082,7 +1204,8 @@ def draw_both(g, pagewright, workdir):
     sizes = {}
     if ours is not None:
         sizes = {n: (b[2] - b[0], b[3] - b[1]) for n, b in ours.nodes.items()}
-    dsrc = dot_source(g, sizes)
+    # Entity-relationship drawings space their ranks 64 apart by default.
+    dsrc = dot_source(g, sizes, 64 if family == "er" else RANK_SEP)
     rc, dot_svg, err = run(["dot", "-Tsvg"], dsrc)
     if rc != 0:
         raise RuntimeError(f"dot failed on {g.name}: {err.strip()}")
@@ -1230,6 +1353,9 @@ def main(argv):
                     help="also write OUT/index.html with each pair side by side (needs --out)")
     ap.add_argument("--only", help="comma-separated graph names")
     ap.add_argument("--seed", type=int, default=7)
+    ap.add_argument("--family", choices=["flowchart", "class", "er"], default="flowchart",
+                    help="which drawings to compare (class and er: crossings at most 1.1 x dot's "
+                         "in total, area at most 1.5 x)")
     ap.add_argument("--self-test", action="store_true", help="check the geometry code and exit")
     args = ap.parse_args(argv)
     if args.self_test:
@@ -1246,7 +1372,7 @@ def main(argv):
     if args.out:
         os.makedirs(args.out, exist_ok=True)
 
-    graphs = make_graphs(args.seed)
+    graphs = make_graphs(args.seed, args.family)
     if args.only:
         wanted = set(args.only.split(","))
         graphs = [g for g in graphs if g.name in wanted]
@@ -1268,7 +1394,8 @@ def main(argv):
     failures, rows, missing = [], [], []
     for g in graphs:
         try:
-            ours, ours_svg, ours_err, theirs, dot_svg = draw_both(g, pagewright, args.out)
+            ours, ours_svg, ours_err, theirs, dot_svg = draw_both(g, pagewright, args.out,
+                                                                  args.family)
         except (RuntimeError, OSError, subprocess.SubprocessError, ET.ParseError) as e:
             print(f"dot_compare: {g.name}: {e}", file=sys.stderr)
             return 2
@@ -1308,9 +1435,13 @@ def main(argv):
         print("ours / dot: " + ", ".join(
             f"{h} {o[k] / t[k]:.2f}" if t[k] else f"{h} -" for k, h, _ in cols))
         print("(thru: edges drawn through a node that is not one of their ends)")
-        if o["crossings"] > 1.3 * t["crossings"] and o["crossings"] > t["crossings"] + 2:
-            failures.insert(0, f"total crossings {o['crossings']} exceed 1.3 x dot's "
+        boxes = args.family != "flowchart"
+        limit = 1.1 if boxes else 1.3
+        if o["crossings"] > limit * t["crossings"] and o["crossings"] > t["crossings"] + 2:
+            failures.insert(0, f"total crossings {o['crossings']} exceed {limit} x dot's "
                                f"{t['crossings']}")
+        if boxes and o["area"] > 1.5 * t["area"]:
+            failures.insert(0, f"total area {o['area']:.1f} exceeds 1.5 x dot's {t['area']:.1f}")
     if missing:
         failures.append("no drawing of ours for: " + ", ".join(missing))
     if args.out:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kinds/class/class.h"
+#include "kinds/er/er.h"
 #include "kinds/flowchart/flowchart.h"
 #include "kinds/gantt/gantt.h"
 #include "kinds/journey/journey.h"
@@ -12,6 +14,7 @@
 #include "kinds/quadrant/quadrant.h"
 #include "kinds/sankey/sankey.h"
 #include "kinds/sequence/sequence.h"
+#include "kinds/state/state.h"
 #include "kinds/timeline/timeline.h"
 #include "kinds/treemap/treemap.h"
 #include "source/source.h"
@@ -26,9 +29,11 @@ const std::vector<Kind>& kinds() {
        parseKind<flowchart::Ir, flowchart::parse, flowchart::size, flowchart::draw>},
       {"sequence", {"sequenceDiagram"}, "sequence",
        parseKind<sequence::Ir, sequence::parse, sequence::size, sequence::draw>},
-      {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram"},
-      {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram"},
-      {"er", {"erDiagram"}, "er"},
+      {"class", {"classDiagram", "classDiagram-v2"}, "classDiagram",
+       parseKind<classes::Ir, classes::parse, classes::size, classes::draw>},
+      {"state", {"stateDiagram", "stateDiagram-v2"}, "stateDiagram",
+       parseKind<state::Ir, state::parse, state::size, state::draw>},
+      {"er", {"erDiagram"}, "er", parseKind<er::Ir, er::parse, er::size, er::draw>},
       {"gantt", {"gantt"}, "gantt", parseKind<gantt::Ir, gantt::parse, gantt::size, gantt::draw>},
       {"pie", {"pie"}, "pie", parseKind<pie::Ir, pie::parse, pie::size, pie::draw>},
       {"mindmap", {"mindmap"}, "mindmap",

@@ -2,6 +2,8 @@
 // spacing settings read from configuration, and end labels placed beside the routes.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,31 @@ Box place(const std::vector<Point>& points, bool fromStart, double w, double h,
 // The first `place` candidate that overlaps no obstacle (by more than 0.01), or the first one.
 Box placeFree(const std::vector<Point>& points, bool fromStart, double w, double h,
               const std::vector<Box>& obstacles);
+
+// The boxes end labels must stay clear of: every node, every edge label and the title band at
+// the top of every cluster.
+std::vector<Box> obstacles(const Layout& layout);
+
+// A label wanted beside one end of a laid-out edge.
+struct EndLabel {
+  std::size_t edge = 0;  // graph edge index
+  bool atStart = true;
+  double w = 0, h = 0;
+};
+
+// Each label placed in turn by `placeFree` near its end of the route, clear of `obstacles`
+// and of the labels placed before it; a label of a dropped edge gets an empty box at (0, 0).
+std::vector<Box> placeEndLabels(const Layout& layout, std::span<const EndLabel> labels,
+                                std::vector<Box> obstacles);
+
+// Makes the route's end at `end` (a node's box) stand square on the side of the box it meets:
+// when the last segment leaves that side more than 15 degrees off its normal, a point is put
+// on the normal, min(30, half the segment) out, so that an end marker sits straight.
+void squareEnd(std::vector<Point>& points, bool atStart, const Box& end);
+
+// squareEnd at each node end of the first `count` routed edges (self loops left alone), then the
+// layout grown to hold the points added.
+void squareEnds(Layout& layout, const graph::Graph& graph, std::size_t count);
 
 // Grows the layout so that `boxes` (with `pad` around them) fit; moves everything, the boxes
 // included, when they reach above or left of 0.

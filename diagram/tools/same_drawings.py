@@ -20,7 +20,7 @@ import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-HEADERS = re.compile(r"^\s*(---|%%|graph\b|flowchart\b|flowchart-elk\b|pie\b|packet\b|packet-beta\b|kanban\b|mindmap\b)")
+HEADERS = re.compile(r"^\s*(---|%%|graph\b|flowchart\b|flowchart-elk\b|pie\b|packet\b|packet-beta\b|kanban\b|mindmap\b|classDiagram|erDiagram\b|stateDiagram)")
 VARIANTS = {"default": [], "dark-18": ["--theme", "dark", "--font-size", "18"]}
 
 

@@ -97,6 +97,8 @@ test('the diagram engine, the build request and the diagram pass', () => {
     ...kindSources('sankey', /^\s*sankey/), ...kindSources('sequence', /^\s*sequenceDiagram/),
     ...kindSources('gantt', /^gantt\n/), ...kindSources('timeline', /^timeline/),
     ...kindSources('journey', /^(---[\s\S]*---\n)?journey\n/),
+    ...kindSources('class', /^\s*classDiagram/), ...kindSources('er', /^\s*erDiagram/),
+    ...kindSources('state', /^\s*stateDiagram/),
     'flowchart TD\n  A[Start] --> B{Choice}\n  B -. no .-> A\n', 'graph LR; a-->b; b-->c', 'sequenceDiagram\nA->>B: hi', 'nonsense', ''];
   assert.ok(sources.length > 10, 'diagram sources found');
   const calls = [];
