@@ -5,14 +5,7 @@
 
 namespace pw::diagram::common {
 
-bool startsWithWord(std::string_view text, std::string_view word) {
-  return text.starts_with(word) &&
-         (text.size() == word.size() || text[word.size()] == ' ' || text[word.size()] == '\t');
-}
-
-std::string_view afterWord(std::string_view text, std::string_view word) {
-  return trimSpace(text.substr(word.size()));
-}
+bool startsWithWord(std::string_view text, std::string_view word) { return afterWord(text, word).has_value(); }
 
 std::vector<std::string_view> splitList(std::string_view text) {
   std::vector<std::string_view> out;

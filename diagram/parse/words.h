@@ -16,10 +16,9 @@ constexpr bool isWordByte(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Whether `text` begins with `word` followed by a space, a tab or the end.
+// Whether `text` begins with `word` followed by a space, a tab or the end (what follows it is
+// `afterWord` of `parse_common.h`).
 bool startsWithWord(std::string_view text, std::string_view word);
-// What follows that word, trimmed.
-std::string_view afterWord(std::string_view text, std::string_view word);
 // `a, b,c` → "a", "b", "c" (pieces trimmed, empty ones dropped).
 std::vector<std::string_view> splitList(std::string_view text);
 // `TB`, `TD`, `BT`, `LR`, `RL`; none for another word.

@@ -151,7 +151,7 @@ class Parser {
       return;
     }
     if (startsWithWord(text, "direction")) {
-      const auto d = directionWord(afterWord(text, "direction"));
+      const auto d = directionWord(*afterWord(text, "direction"));
       if (!d) return warn(codes::syntax, text);
       ir_.direction = *d;
       return;
@@ -160,12 +160,12 @@ class Parser {
       if (startsWithWord(text, word)) return click(text, word);
     }
     if (startsWithWord(text, "namespace")) return openNamespace(text);
-    if (startsWithWord(text, "class")) return declare(afterWord(text, "class"), text);
+    if (auto rest = afterWord(text, "class")) return declare(*rest, text);
     if (text.starts_with("<<")) return annotate(text);
-    if (startsWithWord(text, "note")) return note(afterWord(text, "note"), text);
-    if (startsWithWord(text, "classDef")) return classDef(afterWord(text, "classDef"), text);
-    if (startsWithWord(text, "style")) return style(afterWord(text, "style"), text);
-    if (startsWithWord(text, "cssClass")) return cssClass(afterWord(text, "cssClass"), text);
+    if (auto rest = afterWord(text, "note")) return note(*rest, text);
+    if (auto rest = afterWord(text, "classDef")) return classDef(*rest, text);
+    if (auto rest = afterWord(text, "style")) return style(*rest, text);
+    if (auto rest = afterWord(text, "cssClass")) return cssClass(*rest, text);
     if (auto r = relationText(text)) return relation(*r);
     if (memberStatement(text)) return;
     warn(codes::syntax, text);
@@ -249,7 +249,7 @@ class Parser {
   }
 
   void click(std::string_view text, std::string_view word) {
-    std::string_view rest = afterWord(text, word);
+    std::string_view rest = afterWord(text, word).value_or(std::string_view());
     std::size_t i = 0;
     auto ref = readRef(rest, i);
     if (!ref) return warn(codes::syntax, text);
@@ -258,7 +258,7 @@ class Parser {
   }
 
   void openNamespace(std::string_view text) {
-    std::string_view rest = afterWord(text, "namespace");
+    std::string_view rest = afterWord(text, "namespace").value_or(std::string_view());
     std::size_t i = 0;
     auto ref = readRef(rest, i);
     if (!ref) return warn(codes::syntax, text);
@@ -365,8 +365,8 @@ class Parser {
   void note(std::string_view rest, std::string_view text) {
     Note n;
     std::size_t i = 0;
-    if (startsWithWord(rest, "for")) {
-      rest = afterWord(rest, "for");
+    if (auto target = afterWord(rest, "for")) {
+      rest = *target;
       auto ref = readRef(rest, i);
       if (!ref) return warn(codes::syntax, text);
       n.forClass = ref->id;

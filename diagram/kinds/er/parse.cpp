@@ -166,7 +166,7 @@ class Parser {
       return;
     }
     if (common::startsWithWord(text, "direction")) {
-      const auto d = common::directionWord(afterWord(text, "direction"));
+      const auto d = common::directionWord(*afterWord(text, "direction"));
       if (!d) return warn(codes::syntax, text);
       if (open_.empty()) {
         ir_.direction = *d;
@@ -175,15 +175,15 @@ class Parser {
       }
       return;
     }
-    if (startsWithWord(text, "subgraph")) return openGroup(afterWord(text, "subgraph"));
+    if (auto rest = afterWord(text, "subgraph")) return openGroup(*rest);
     if (text == "end") {
       if (open_.empty()) return warn(codes::syntax, "end without a subgraph");
       open_.pop_back();
       return;
     }
-    if (startsWithWord(text, "classDef")) return classDef(afterWord(text, "classDef"), text);
-    if (startsWithWord(text, "class")) return classStatement(afterWord(text, "class"), text);
-    if (startsWithWord(text, "style")) return style(afterWord(text, "style"), text);
+    if (auto rest = afterWord(text, "classDef")) return classDef(*rest, text);
+    if (auto rest = afterWord(text, "class")) return classStatement(*rest, text);
+    if (auto rest = afterWord(text, "style")) return style(*rest, text);
     if (auto r = symbolRelationship(text)) return relationship(*r);
     if (auto r = wordRelationship(text)) return relationship(*r);
     if (declaration(text)) return;

@@ -136,7 +136,7 @@ class Parser {
       return;
     }
     if (startsWithWord(text, "direction")) {
-      const auto d = common::directionWord(afterWord(text, "direction"));
+      const auto d = common::directionWord(*afterWord(text, "direction"));
       if (!d) return warn(codes::syntax, text);
       (open_.empty() ? ir_.direction : ir_.states[open_.back()].direction.emplace()) = *d;
       return;
@@ -151,10 +151,10 @@ class Parser {
       ++ir_.states[open_.back()].regions;
       return;
     }
-    if (startsWithWord(text, "classDef")) return classDef(afterWord(text, "classDef"), text);
-    if (startsWithWord(text, "class")) return classStatement(afterWord(text, "class"), text);
-    if (startsWithWord(text, "style")) return style(afterWord(text, "style"), text);
-    if (startsWithWord(text, "state")) return declare(afterWord(text, "state"), text);
+    if (auto rest = afterWord(text, "classDef")) return classDef(*rest, text);
+    if (auto rest = afterWord(text, "class")) return classStatement(*rest, text);
+    if (auto rest = afterWord(text, "style")) return style(*rest, text);
+    if (auto rest = afterWord(text, "state")) return declare(*rest, text);
     if (transition(text)) return;
     if (description(text)) return;
     std::size_t i = 0;
