@@ -38,7 +38,7 @@ TEST(AppCatalog, LanguagesHaveTheSameKeys) {
   ASSERT_EQ(catalog.size(), std::size(pw::app::kLanguages));
   const auto en = keyPaths(catalog.at("en"));
   EXPECT_EQ(keyPaths(catalog.at("fr")), en);
-  EXPECT_EQ(en.size(), 93u);
+  EXPECT_EQ(en.size(), 97u);
 }
 
 TEST(AppCatalog, KeepsTypography) {
