@@ -91,21 +91,28 @@ try {
     await run.close();
   }
   console.log(`start-up to the converter's first paint: median ${median(painted)} ms of ${runs} runs (min ${Math.min(...painted)}, max ${Math.max(...painted)})`);
-  if (contentful.length) console.log(`start-up to the first contentful paint: median ${median(contentful)} ms`);
+  if (contentful.length) console.log(`start-up to the first contentful paint: median ${Math.round(median(contentful))} ms`);
 
   const blob = join(dirname(program), 'generated', 'site.bin');
   console.log(`executable: ${mib(statSync(program).size)} (embedded site, brotli: ${mib(statSync(blob).size)})`);
 
-  const section = '## Section\n\nA paragraph with *emphasis*, `code` and a [link](https://example.org).\n\n- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n';
+  // Prose with some markup, as documents are: a megabyte stays under the engine's node limit.
+  const prose = 'Words of an ordinary paragraph that runs on for a while before it ends. '.repeat(10);
+  const section = `## Section\n\n${prose}A paragraph with *emphasis*, \`code\` and a [link](https://example.org).\n\n- one\n- two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n`;
   const document = `# One megabyte\n\n${section.repeat(Math.ceil(2 ** 20 / section.length))}`;
   writeFileSync(join(root, 'large.md'), document);
   const run = start([join(root, 'large.md')]);
   await run.next('loaded main');
   const began = Date.now();
-  for (;;) {
-    if (await run.evaluate(`return document.querySelector('.pgw-state')?.textContent === 'Built.';`)) break;
+  // Built, or what the page says instead (an alert, a refusal), within two minutes.
+  let said = '';
+  while (Date.now() - began < 120000) {
+    said = await run.evaluate(`return document.querySelector('.pgw-state')?.textContent === 'Built.' ? 'built'
+      : [...document.querySelectorAll('.pgw-alert:not([hidden]), .pgw-refused:not([hidden])')].map((n) => n.textContent).join(' ');`);
+    if (said) break;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+  if (said !== 'built') throw new Error(`the ${mib(document.length)} document was not built: ${said || 'no answer in two minutes'}`);
   const built = Date.now() - began;
   await new Promise((resolve) => setTimeout(resolve, 1000));
   const { total, byName } = treeRss(run.child.pid);
