@@ -5,7 +5,9 @@
 
 namespace pw::diagram::common {
 
-bool startsWithWord(std::string_view text, std::string_view word) { return afterWord(text, word).has_value(); }
+bool startsWithWord(std::string_view text, std::string_view word) {
+  return afterWord(text, word).has_value();
+}
 
 std::vector<std::string_view> splitList(std::string_view text) {
   std::vector<std::string_view> out;
@@ -41,10 +43,13 @@ std::optional<std::string_view> readQuoted(std::string_view text, std::size_t& i
   return inner;
 }
 
-std::optional<ClassDefinition> classDefinition(std::string_view rest) {
+bool defineClasses(std::string_view rest, std::map<std::string, StyleDecls, std::less<>>& into) {
   const std::size_t gap = rest.find_first_of(" \t");
-  if (gap == std::string_view::npos) return std::nullopt;
-  return ClassDefinition{splitList(rest.substr(0, gap)), styles(trimSpace(rest.substr(gap)))};
+  if (gap == std::string_view::npos) return false;
+  const StyleDecls decls = styles(trimSpace(rest.substr(gap)));
+  for (std::string_view name : splitList(rest.substr(0, gap)))
+    into.insert_or_assign(std::string(name), decls);
+  return true;
 }
 
 }  // namespace pw::diagram::common

@@ -1,7 +1,9 @@
 // Small word-level readers the graph-like kinds' statement parsers share.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,12 +30,8 @@ void skipBlanks(std::string_view text, std::size_t& i);
 // `"…"` at `i`: the inner text, `i` moved past the closing quote.
 std::optional<std::string_view> readQuoted(std::string_view text, std::size_t& i);
 
-// `NAMES DECLARATIONS` after `classDef`: the comma-separated names and the styles; none when
-// the declarations are missing.
-struct ClassDefinition {
-  std::vector<std::string_view> names;
-  StyleDecls decls;
-};
-std::optional<ClassDefinition> classDefinition(std::string_view rest);
+// `NAMES DECLARATIONS` after `classDef`: each of the comma-separated names defined (or
+// redefined) with the styles; false, and nothing defined, when the declarations are missing.
+bool defineClasses(std::string_view rest, std::map<std::string, StyleDecls, std::less<>>& into);
 
 }  // namespace pw::diagram::common

@@ -289,10 +289,7 @@ class Parser {
   }
 
   void classDef(std::string_view rest, std::string_view text) {
-    const auto definition = common::classDefinition(rest);
-    if (!definition) return warn(codes::syntax, text);
-    for (std::string_view name : definition->names)
-      ir_.classDefs.insert_or_assign(std::string(name), definition->decls);
+    if (!common::defineClasses(rest, ir_.classDefs)) warn(codes::syntax, text);
   }
 
   void classStatement(std::string_view rest, std::string_view text) {
