@@ -846,11 +846,20 @@ class Scope {
     return ports;
   }
 
+  // Whether the run from p to q crosses its rank gap much flatter than the gap is deep.
+  bool flatRun(Point p, Point q) const {
+    const double along = vertical_ ? q.y - p.y : q.x - p.x;
+    const double across = vertical_ ? q.x - p.x : q.y - p.y;
+    return std::abs(across) > 2 * std::abs(along) && std::abs(along) >= 1;
+  }
+
   // A run across a rank gap much flatter than the gap is deep first goes a quarter of the gap
   // straight along the flow at both ends: it then keeps clear of the boxes beside its ends, and
-  // its arrowhead points into its end instead of skimming the rank's boxes. The route's two end
-  // points (item centres) are left alone.
-  void steepenGapRuns(std::vector<Point>& points) const {
+  // its arrowhead points into its end instead of skimming the rank's boxes. `firstToo` and
+  // `lastToo` give the first and last runs these stubs whatever their slope: a steep route
+  // beside a stubbed one from the same side of a box would otherwise cut across it. The
+  // route's two end points (item centres) are left alone.
+  void steepenGapRuns(std::vector<Point>& points, bool firstToo, bool lastToo) const {
     if (points.size() < 4) return;
     std::vector<Point> out{points.front()};
     for (std::size_t k = 1; k + 1 < points.size(); ++k) {
@@ -859,8 +868,8 @@ class Scope {
       const Point p = points[k];
       const Point q = points[k + 1];
       const double along = vertical_ ? q.y - p.y : q.x - p.x;
-      const double across = vertical_ ? q.x - p.x : q.y - p.y;
-      if (std::abs(across) <= 2 * std::abs(along) || std::abs(along) < 1) continue;
+      const bool forced = (firstToo && k == 1) || (lastToo && k + 3 == points.size());
+      if (!flatRun(p, q) && !(forced && std::abs(along) >= 1)) continue;
       const double stub = along / 4;
       out.push_back(vertical_ ? Point{p.x, p.y + stub} : Point{p.x + stub, p.y});
       out.push_back(vertical_ ? Point{q.x, q.y - stub} : Point{q.x - stub, q.y});
@@ -869,31 +878,56 @@ class Scope {
     points = std::move(out);
   }
 
+  // The points each route passes before its ends are clipped: item centres, ports, and where
+  // it enters and leaves each rank it crosses.
+  std::vector<Point> centresOf(const ScopeEdge& e, const Ports::value_type& ports) const {
+    std::vector<Point> centres;
+    // Through the ranks it crosses, the route runs straight along the flow: it then stays
+    // clear of the nodes beside it and passes through the middle of its label.
+    for (std::size_t k = 0; k < e.chain.size(); ++k) {
+      const int v = e.chain[k];
+      const Item& item = items_[static_cast<std::size_t>(v)];
+      const double half = rankThick_[static_cast<std::size_t>(item.rank)] / 2;
+      if (k == 0 || k + 1 == e.chain.size() || half < 0.5) {
+        centres.push_back(centre(v));
+        continue;
+      }
+      const double way = items_[static_cast<std::size_t>(e.chain[k + 1])].rank > item.rank ? 1 : -1;
+      const double c = cross_[static_cast<std::size_t>(v)];
+      centres.push_back(place(c, rankCoord(item) - way * half));
+      centres.push_back(place(c, rankCoord(item) + way * half));
+    }
+    const auto& [startPort, endPort] = ports;
+    if (endPort) centres.insert(centres.end() - 1, *endPort);
+    if (startPort) centres.insert(centres.begin() + 1, *startPort);
+    return centres;
+  }
+
   void routeEdges() {
     const std::vector<Title> titleBoxes = titles();
     const Ports ports = spreadPorts();
+    std::vector<std::vector<Point>> paths(edges_.size());
+    // Sides of boxes (item, towards higher ranks) where some route's first or last run is flat.
+    std::map<std::pair<int, bool>, bool> stubbed;
+    auto sideOf = [&](const ScopeEdge& e, bool start) {
+      const int item = start ? e.chain.front() : e.chain.back();
+      const int next = start ? e.chain[1] : e.chain[e.chain.size() - 2];
+      return std::pair{item, items_[static_cast<std::size_t>(next)].rank > items_[static_cast<std::size_t>(item)].rank};
+    };
+    for (std::size_t i = 0; i < edges_.size(); ++i) {
+      paths[i] = centresOf(edges_[i], ports[i]);
+      const std::vector<Point>& p = paths[i];
+      if (p.size() < 4) continue;
+      if (ports[i].first) stubbed[sideOf(edges_[i], true)] |= flatRun(p[1], p[2]);
+      if (ports[i].second) stubbed[sideOf(edges_[i], false)] |= flatRun(p[p.size() - 3], p[p.size() - 2]);
+    }
     for (std::size_t i = 0; i < edges_.size(); ++i) {
       const ScopeEdge& e = edges_[i];
-      std::vector<Point> centres;
-      // Through the ranks it crosses, the route runs straight along the flow: it then stays
-      // clear of the nodes beside it and passes through the middle of its label.
-      for (std::size_t k = 0; k < e.chain.size(); ++k) {
-        const int v = e.chain[k];
-        const Item& item = items_[static_cast<std::size_t>(v)];
-        const double half = rankThick_[static_cast<std::size_t>(item.rank)] / 2;
-        if (k == 0 || k + 1 == e.chain.size() || half < 0.5) {
-          centres.push_back(centre(v));
-          continue;
-        }
-        const double way = items_[static_cast<std::size_t>(e.chain[k + 1])].rank > item.rank ? 1 : -1;
-        const double c = cross_[static_cast<std::size_t>(v)];
-        centres.push_back(place(c, rankCoord(item) - way * half));
-        centres.push_back(place(c, rankCoord(item) + way * half));
-      }
-      const auto& [startPort, endPort] = ports[i];
-      if (endPort) centres.insert(centres.end() - 1, *endPort);
-      if (startPort) centres.insert(centres.begin() + 1, *startPort);
-      steepenGapRuns(centres);
+      std::vector<Point>& centres = paths[i];
+      const bool firstToo = ports[i].first && stubbed[sideOf(e, true)];
+      const bool lastToo = ports[i].second && stubbed[sideOf(e, false)];
+      steepenGapRuns(centres, firstToo, lastToo);
+      const auto& endPort = ports[i].second;
       const std::size_t edge = static_cast<std::size_t>(e.edge);
       const int cutFrom = localCluster(d_.from[edge].cutAt);
       const int cutTo = localCluster(d_.to[edge].cutAt);

@@ -429,6 +429,92 @@ void sift(Layers& layers, const Adjacency& up, const Adjacency& down, NeighbourP
     }
   }
 }
+
+// Runs of two or more vertices, top to bottom, each with one neighbour in the layer above and
+// one in the layer below (a long edge's dummies, with any such vertex along it); borders are
+// never part of one.
+std::vector<std::vector<int>> chains(const Layers& layers, const Adjacency& up, const Adjacency& down,
+                                     const std::vector<int>& layerOf, const std::vector<int>& borderOf) {
+  const auto only = [&](const Adjacency& adj, int v, int layer) {
+    const auto at = static_cast<std::size_t>(v);
+    if (at >= adj.size() || adj[at].size() != 1) return -1;
+    const int w = adj[at].front();
+    return w >= 0 && static_cast<std::size_t>(w) < layerOf.size() && layerOf[w] == layer ? w : -1;
+  };
+  const auto link = [&](int v) {
+    return borderOf[v] == 0 && only(up, v, layerOf[v] - 1) >= 0 && only(down, v, layerOf[v] + 1) >= 0;
+  };
+  std::vector<std::vector<int>> out;
+  for (const auto& layer : layers)
+    for (int v : layer) {
+      if (!link(v)) continue;
+      const int above = only(up, v, layerOf[v] - 1);
+      if (link(above)) continue;  // not the top of its run
+      std::vector<int> run{v};
+      for (int w = only(down, v, layerOf[v] + 1); w >= 0 && link(w); w = only(down, w, layerOf[w] + 1))
+        run.push_back(w);
+      if (run.size() >= 2) out.push_back(std::move(run));
+    }
+  return out;
+}
+
+// Each run steps past its neighbours on one side, all its vertices at once, as far as its
+// cluster allows; it stays where the crossings between the layers it touches are fewest,
+// only when that is fewer than before. A whole long edge can so pass a vertex or another
+// long edge, which moving one vertex at a time cannot do without first adding a crossing.
+bool moveChains(Layers& layers, std::vector<int>& pos, const std::vector<std::vector<int>>& runs,
+                const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
+                const std::vector<int>& borderOf, const Adjacency& down, std::vector<int>& scratchPos) {
+  std::vector<int> tree, scratch;
+  bool changed = false;
+  for (const auto& run : runs) {
+    const int top = std::max(layerOf[run.front()] - 1, 0);
+    const int bottom = std::min(layerOf[run.back()] + 1, static_cast<int>(layers.size()) - 1);
+    auto count = [&] {
+      long long total = 0;
+      for (int l = top; l < bottom; ++l)
+        total += countPair(layers[l], layers[l + 1], down, scratchPos, tree, scratch);
+      return total;
+    };
+    const long long before = count();
+    for (int dir : {-1, 1}) {
+      auto canStep = [&] {
+        for (int v : run) {
+          const auto& layer = layers[layerOf[v]];
+          const int at = pos[v] + dir;
+          if (at < 0 || at >= static_cast<int>(layer.size())) return false;
+          const int w = layer[at];
+          if (clusterOf[w] != clusterOf[v] || borderOf[w] != 0) return false;
+        }
+        return true;
+      };
+      auto step = [&](int way) {
+        for (int v : run) {
+          auto& layer = layers[layerOf[v]];
+          const int at = pos[v], to = at + way;
+          const int w = layer[to];
+          std::swap(layer[at], layer[to]);
+          pos[v] = to;
+          pos[w] = at;
+        }
+      };
+      long long best = before;
+      int bestSteps = 0, steps = 0;
+      while (canStep()) {
+        step(dir);
+        ++steps;
+        const long long now = count();
+        if (now < best) best = now, bestSteps = steps;
+      }
+      for (; steps > bestSteps; --steps) step(-dir);
+      if (bestSteps > 0) {
+        changed = true;
+        break;
+      }
+    }
+  }
+  return changed;
+}
 }  // namespace
 
 Layers initialOrder(const std::vector<int>& rank, const Adjacency& down) {
@@ -471,9 +557,12 @@ long long crossings(const Layers& layers, const Adjacency& down) {
 
 namespace {
 
-// Starting orders besides the given one: at most this many, and budget / vertices of them.
-constexpr int kMostStarts = 4;
+// Starting orders besides the given one: budget / vertices of them, at most four; small graphs,
+// whose starts cost little, up to sixteen (small budget / vertices²).
+constexpr int kFewStarts = 4;
 constexpr int kStartBudget = 2500;
+constexpr int kMostStarts = 16;
+constexpr long long kSmallBudget = 160000;
 constexpr int kMostSiftRounds = 12;
 // Graphs up to this many vertices also sift across places of equal count.
 constexpr int kPlateauVertices = 400;
@@ -604,10 +693,12 @@ OrderResult orderFrom(const OrderInput& input, Layers layers) {
     // Rounds that move only to strictly better places, until one moves nothing; then, on
     // small graphs, rounds that may move to equal places too, until three bring no gain.
     const bool plateaus = n <= kPlateauVertices;
+    const std::vector<std::vector<int>> runs = chains(layers, input.up, input.down, layerOf, borderOf);
     for (int round = 0, idle = 0; settled && round < kMostSiftRounds && bestCount > 0; ++round) {
       const bool plateau = plateaus && idle > 0;
       sift(layers, input.up, input.down, places, pos, clusterOf, borderOf, plateau);
       transpose(layers, places, pos, clusterOf, borderOf);
+      moveChains(layers, pos, runs, layerOf, clusterOf, borderOf, input.down, scratchPos);
       const long long sifted = countAll(layers, input.down, scratchPos);
       if (sifted < bestCount) {
         bestCount = sifted;
@@ -657,7 +748,9 @@ OrderResult order(const OrderInput& input) {
   // the depth-first order from the bottom, then shuffled ones; fewer on larger graphs, so that
   // the work stays bounded.
   const int n = vertexCount(layers);
-  const int extra = std::min(kMostStarts, kStartBudget / std::max(n, 1));
+  const long long size = std::max(n, 1);
+  const long long few = std::min<long long>(kFewStarts, kStartBudget / size);
+  const int extra = static_cast<int>(std::min<long long>(kMostStarts, std::max(few, kSmallBudget / (size * size))));
   std::vector<Layers> starts;
   if (extra >= 1) {
     starts.push_back(layers);
