@@ -214,6 +214,26 @@ TEST(LayoutOrder, RightBiasedSweepsBreakTies) {
   EXPECT_EQ(r.layers, (Layers{{a, c, b}, {d, f, e}}));
 }
 
+TEST(LayoutOrder, ALongEdgePassesAPathAsAWhole) {
+  // A drawn flowchart of 12 nodes with cycles, dummies included (edges in the layout's order).
+  // The dummies 15-16-17 of one long edge sit left of the path 26-8-18 on three layers: moving
+  // any one vertex adds a crossing, moving the three together removes one. Best: 2.
+  const std::vector<int> rank = {0, 1, 1, 1, 2, 3, 6, 6, 4, 5, 7, 7, 3, 4,
+                                 5, 3, 4, 5, 5, 6, 6, 2, 2, 3, 4, 5, 3};
+  const std::pair<int, int> edges[] = {
+      {0, 1},   {0, 2},   {0, 3},   {0, 3},   {2, 4},   {2, 22},  {3, 21},  {4, 5},   {4, 12},
+      {4, 15},  {4, 26},  {5, 8},   {6, 11},  {6, 10},  {8, 18},  {8, 9},   {9, 6},   {9, 20},
+      {9, 7},   {9, 6},   {12, 13}, {13, 14}, {14, 6},  {15, 16}, {16, 17}, {17, 7},  {18, 19},
+      {19, 10}, {20, 11}, {21, 5},  {22, 23}, {23, 24}, {24, 25}, {25, 6},  {26, 8}};
+  Graph g;
+  for (int r : rank) addVertex(g, r, -1, 0);
+  for (auto [v, w] : edges) addEdge(g, v, w);
+  g.input.layers = initialOrder(g.rank, g.input.down);
+  OrderResult r = order(g.input);
+  EXPECT_EQ(r.crossings, 2);
+  EXPECT_EQ(crossings(r.layers, g.input.down), 2);
+}
+
 TEST(LayoutOrder, SiblingClustersInOneLayerStayContiguous) {
   // Top layer: a1 b1 a2 b2 (clusters 0 and 1 interleaved), borders l0 r0 l1 r1 scattered;
   // the bottom layer pulls them apart in the other interleaving.
