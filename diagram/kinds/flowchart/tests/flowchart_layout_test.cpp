@@ -181,5 +181,27 @@ TEST(LayeredLayout, NestedClustersAreOutermostFirst) {
   EXPECT_TRUE(inside(o, node(l, "C")));
 }
 
+
+TEST(LayeredLayout, RoutesFanningFromOneSideDoNotCrossNearTheirBox) {
+  // The outer routes of a wide fan cross their gap flat and start with a straight stub; the
+  // inner ones, steep, must start the same way or they cut across the stubs beside them.
+  for (const char* source : {"flowchart TB\nA-->B1 & B2 & B3 & B4 & B5 & B6 & B7 & B8 & B9\n",
+                             "flowchart LR\nB1 & B2 & B3 & B4 & B5 & B6 & B7 & B8 & B9-->A\n"}) {
+    const Laid l = laid(source);
+    auto cross = [](Point p, Point q, Point r, Point s) {
+      auto side = [](Point a, Point b, Point c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
+      return side(p, q, r) * side(p, q, s) < 0 && side(r, s, p) * side(r, s, q) < 0;
+    };
+    for (std::size_t a = 0; a < l.edges.size(); ++a)
+      for (std::size_t b = a + 1; b < l.edges.size(); ++b) {
+        ASSERT_TRUE(l.edges[a] && l.edges[b]) << source;
+        const auto& pa = l.edges[a]->points;
+        const auto& pb = l.edges[b]->points;
+        for (std::size_t i = 0; i + 1 < pa.size(); ++i)
+          for (std::size_t k = 0; k + 1 < pb.size(); ++k)
+            EXPECT_FALSE(cross(pa[i], pa[i + 1], pb[k], pb[k + 1])) << source << " edges " << a << ", " << b;
+      }
+  }
+}
 }  // namespace
 }  // namespace pw::diagram::layout
