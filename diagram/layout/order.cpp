@@ -458,9 +458,12 @@ std::vector<std::vector<int>> chains(const Layers& layers, const Adjacency& up, 
   return out;
 }
 
+// Steps a run takes past its last better place before it gives up.
+constexpr int kChainReach = 4;
+
 // Each run steps past its neighbours on one side, all its vertices at once, as far as its
-// cluster allows; it stays where the crossings between the layers it touches are fewest,
-// only when that is fewer than before. A whole long edge can so pass a vertex or another
+// cluster allows or until kChainReach steps bring nothing; it stays where the crossings
+// between the layers it touches are fewest, only when that is fewer than before. A whole long edge can so pass a vertex or another
 // long edge, which moving one vertex at a time cannot do without first adding a crossing.
 bool moveChains(Layers& layers, std::vector<int>& pos, const std::vector<std::vector<int>>& runs,
                 const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
@@ -500,7 +503,7 @@ bool moveChains(Layers& layers, std::vector<int>& pos, const std::vector<std::ve
       };
       long long best = before;
       int bestSteps = 0, steps = 0;
-      while (canStep()) {
+      while (steps - bestSteps < kChainReach && canStep()) {
         step(dir);
         ++steps;
         const long long now = count();
