@@ -569,6 +569,9 @@ constexpr long long kSmallBudget = 160000;
 constexpr int kMostSiftRounds = 12;
 // Graphs up to this many vertices also sift across places of equal count.
 constexpr int kPlateauVertices = 400;
+// Graphs up to this many vertices also move long edges as one; each step recounts the layers
+// the edge spans, which grows too costly on larger ones.
+constexpr int kChainVertices = 1500;
 
 // The whole ordering from one starting order.
 OrderResult orderFrom(const OrderInput& input, Layers layers) {
@@ -696,7 +699,9 @@ OrderResult orderFrom(const OrderInput& input, Layers layers) {
     // Rounds that move only to strictly better places, until one moves nothing; then, on
     // small graphs, rounds that may move to equal places too, until three bring no gain.
     const bool plateaus = n <= kPlateauVertices;
-    const std::vector<std::vector<int>> runs = chains(layers, input.up, input.down, layerOf, borderOf);
+    const std::vector<std::vector<int>> runs =
+        n <= kChainVertices ? chains(layers, input.up, input.down, layerOf, borderOf)
+                            : std::vector<std::vector<int>>{};
     for (int round = 0, idle = 0; settled && round < kMostSiftRounds && bestCount > 0; ++round) {
       const bool plateau = plateaus && idle > 0;
       sift(layers, input.up, input.down, places, pos, clusterOf, borderOf, plateau);
