@@ -39,10 +39,10 @@ struct OrderResult {
 // Barycenter sweeps, alternately down and up, keeping every cluster contiguous with its
 // borders at its ends; once they settle, exchanges of adjacent vertices, sweeps with
 // exchanges and sifting rounds with moves of whole long edges, each kept only where it lowers
-// the count. When crossings are
-// left, the same from other starting orders (mirrored, from the bottom, shuffled; fewer on
-// larger graphs), kept only where strictly better. Returns the layers with the fewest
-// crossings. `maxSweeps` bounds the sweeps of both kinds per start (0: contiguity only).
+// the count. When crossings are left, the same from other starting orders (mirrored, from the
+// bottom, shuffled; fewer on larger graphs), kept only where strictly better. Returns the
+// layers with the fewest crossings. `maxSweeps` bounds the sweeps of both kinds per start
+// (0: contiguity only).
 OrderResult order(const OrderInput& input);
 
 }  // namespace pw::diagram::layout
