@@ -65,15 +65,17 @@ export function useCompiler(compile) {
 }
 
 // The module `name` from /wasm/, compiled by `compile`, else by the page's compiler, else by
-// the browser while it downloads (streaming, alongside the script), else from its bytes.
+// the browser once its bytes are there (in a page, alongside the script).
 export async function instantiate(name, { compile } = {}) {
   const files = MODULE_FILES[name];
   if (!files) throw new TypeError(`no module named ${name}`);
   const evaluate = compile ?? pageCompiler;
-  const streaming = !evaluate && !isNode && typeof WebAssembly.compileStreaming === 'function';
+  // From whole bytes rather than from the stream: the browser compiles those on threads of
+  // its own, where consuming a stream holds the page's thread in long tasks.
+  const ahead = !evaluate && !isNode;
   // Under way alongside the script; a failure is reported through `failed` below, and until
   // then nobody awaits it.
-  const binaryOrModule = streaming ? WebAssembly.compileStreaming(response(files.wasm)) : binary(files.wasm);
+  const binaryOrModule = ahead ? binary(files.wasm).then((bytes) => WebAssembly.compile(bytes)) : binary(files.wasm);
   binaryOrModule.catch(() => {});
   const { default: factory } = await import(files.js.href);
   if (typeof factory !== 'function') throw new TypeError(`${name}.js exports no module factory`);

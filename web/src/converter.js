@@ -152,7 +152,9 @@ export async function createConverter(host, settings = {}) {
     lang: el('input', { type: 'text', 'data-option': 'lang', autocomplete: 'off', spellcheck: 'false' }),
     label: el('input', { type: 'text', 'data-option': 'label' }),
     version: el('input', { type: 'text', 'data-option': 'version' }),
-    date: el('input', { type: 'date', 'data-option': 'date' }),
+    // Made a date field when the options are first shown: creating one is a long task (the
+    // browser builds its calendar parts) that start-up need not pay.
+    date: el('input', { 'data-option': 'date' }),
     toc: el('input', { type: 'checkbox', 'data-option': 'toc' }),
   };
   const field = (key, control, ...after) => el('label', { className: 'pgw-field' }, labelled(key), control, ...after);
@@ -270,6 +272,7 @@ export async function createConverter(host, settings = {}) {
     }
     drop.hidden = true;
     empty.hidden = true;
+    if (controls.date.type !== 'date') controls.date.type = 'date';
     side.hidden = false;
     result.hidden = false;
     if (!core) {
@@ -429,12 +432,14 @@ export async function createConverter(host, settings = {}) {
       alert.replaceChildren();
     }
     notes.hidden = !ok;
-    const warnings = ok ? outcome.warnings : [];
+    previewNote.hidden = !ok;
+    // Counted only for a page: the first number format costs a long task.
+    if (!ok) return;
+    const { warnings } = outcome;
     notesSummary.textContent = texts.tn('result.notes', warnings.length, { count: texts.number(warnings.length) });
     notesList.replaceChildren(...warnings.map((w) => el('li', {}, [w.code, w.document, w.detail].join(' · '))));
     notesEmpty.textContent = t('result.notesEmpty');
     notesEmpty.hidden = warnings.length > 0;
-    previewNote.hidden = !ok;
   }
 
   function refreshRefused() {

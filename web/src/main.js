@@ -61,17 +61,24 @@ async function launchedFiles(handles) {
 
 const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
 
+// Each step of the start-up runs in a task of its own, so that none holds the page for long
+// and the page answers between them.
 async function start(doc) {
   const $ = (id) => doc.getElementById(id);
   const registry = env.runtime;
+  const catalogsLoad = loadCatalogs();
   registry.registerAllDeep([serviceWorker, storage, i18n, installPrompt, swUpdate]);
+  await nextTask();
 
+  // The first use of the browser's storage waits for it to read the site's records.
   let store = null;
   try {
     store = registry.resolve('storage').local;
   } catch { /* no store: defaults, nothing remembered */ }
   const locale = startLocale({ store });
-  const catalogs = await loadCatalogs();
+  const catalogs = await catalogsLoad;
+  await nextTask();
+
   const translator = registry.resolve('i18n').create({ locale, fallback: 'en', catalogs });
   const t = (key, values) => translator.t(key, values);
   const currentLocale = () => translator.locale;
@@ -94,7 +101,6 @@ async function start(doc) {
   } catch (error) {
     console.error('the converter could not start:', error);
   }
-  // Each step of the start-up in a task of its own, so the page answers between them.
   await nextTask();
 
   let about = null;
@@ -132,6 +138,8 @@ async function start(doc) {
       }).catch((error) => console.error('launched files could not be added:', error));
     },
   });
+
+  await nextTask();
 
   const updateBar = $('app-update');
   const showUpdateBar = () => { updateBar.hidden = false; };
