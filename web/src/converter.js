@@ -9,6 +9,7 @@ import { fileIntake } from '../runtime/file_intake.js';
 import { fsAccess } from '../runtime/fs_access.js';
 import { clipboard } from '../runtime/clipboard.js';
 import { keybindings } from '../runtime/keybindings.js';
+import { nextTask } from '../runtime/tasks.js';
 import { loadCore } from '../core/core.js';
 import { bootstrapMd } from '../core/records.js';
 import { build } from '../core/build_request.js';
@@ -168,6 +169,8 @@ export async function createConverter(host, settings = {}) {
       field('options.date', controls.date)),
     el('label', { className: 'pgw-check' }, controls.toc, labelled('options.toc')));
   const side = el('aside', { className: 'pgw-side' }, list, capability, form);
+  // Built over several tasks, none of them long.
+  await nextTask();
 
   const dropText = el('span', { className: 'pgw-drop-text' });
   const dropNote = el('span', { className: 'pgw-note' });
@@ -326,7 +329,11 @@ export async function createConverter(host, settings = {}) {
   // One load at a time; a failed one is forgotten so that the next change tries again.
   function whenCore() {
     coreLoad ??= loadCore().then(
-      (loaded) => { if (!core && !destroyed) adopt(loaded); return core; },
+      async (loaded) => {
+        await nextTask();
+        if (!core && !destroyed) adopt(loaded);
+        return core;
+      },
       (error) => { coreLoad = null; console.error('the core could not be loaded:', error); return null; });
     return coreLoad;
   }
@@ -638,6 +645,7 @@ export async function createConverter(host, settings = {}) {
   if (typeof settings.onHelp === 'function') keys.bind('F1', () => settings.onHelp());
   keys.attach();
 
+  await nextTask();
   host.append(section);
   rebuild();
   relabel();

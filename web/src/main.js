@@ -10,6 +10,7 @@ import { swUpdate, DEFAULT_MESSAGES } from '../runtime/sw_update.js';
 import { installPrompt } from '../runtime/install_prompt.js';
 import { i18n, startLocale, loadCatalogs, fillPage, bindLanguageSelect } from './i18n.js';
 import { createHelp, createAbout } from './dialogs.js';
+import { nextTask } from '../runtime/tasks.js';
 
 const OPTIONS_KEY = 'zel-pagewright.options';
 
@@ -58,8 +59,6 @@ async function launchedFiles(handles) {
   return read.map((r, i) => (r.status === 'fulfilled' ? r.value
     : { name: String(handles[i]?.name ?? ''), size: 0, arrayBuffer: () => Promise.reject(r.reason) }));
 }
-
-const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
 
 // Each step of the start-up runs in a task of its own, so that none holds the page for long
 // and the page answers between them.
