@@ -60,6 +60,20 @@ async function launchedFiles(handles) {
     : { name: String(handles[i]?.name ?? ''), size: 0, arrayBuffer: () => Promise.reject(r.reason) }));
 }
 
+// Resolves once the page has loaded and the browser has a moment to spare. The offline copy
+// waits for it: storing the app fetches every file of it, which would hold up the start on a
+// slow device.
+function pageSettled(doc) {
+  return new Promise((resolve) => {
+    const whenIdle = () => {
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: 5000 });
+      else setTimeout(resolve, 1000);
+    };
+    if (doc.readyState === 'complete') whenIdle();
+    else doc.defaultView.addEventListener('load', whenIdle, { once: true });
+  });
+}
+
 // Each step of the start-up runs in a task of its own, so that none holds the page for long
 // and the page answers between them.
 async function start(doc) {
@@ -142,12 +156,12 @@ async function start(doc) {
 
   const updateBar = $('app-update');
   const showUpdateBar = () => { updateBar.hidden = false; };
-  const offline = registry.resolve('swUpdate').create({
+  const offline = pageSettled(doc).then(() => registry.resolve('swUpdate').create({
     swUrl: new URL('sw.js', doc.baseURI).href,
     messages: { skipWaiting: DEFAULT_MESSAGES.skipWaiting, version: DEFAULT_MESSAGES.version },
     onUpdateReady: showUpdateBar,
     onControlled() { $('app-offline').hidden = false; },
-  });
+  }));
 
   $('app-update-apply').addEventListener('click', async () => {
     (await offline).applyUpdate();
