@@ -80,6 +80,8 @@ async function start(doc) {
   const $ = (id) => doc.getElementById(id);
   const registry = env.runtime;
   const catalogsLoad = loadCatalogs();
+  // Apart from the task that evaluated the scripts.
+  await nextTask();
   registry.registerAllDeep([serviceWorker, storage, i18n, installPrompt, swUpdate]);
   await nextTask();
 
