@@ -80,7 +80,7 @@ function compiledAside(url) {
       return;
     }
     worker.addEventListener('message', ({ data }) => {
-      resolve(data?.module instanceof WebAssembly.Module ? data.module : null);
+      resolve(data instanceof WebAssembly.Module ? data : null);
       worker.terminate();
     });
     worker.addEventListener('error', () => {
