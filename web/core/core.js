@@ -1,6 +1,7 @@
 // The core module — Markdown engine, page builder, themes, sanitiser and the converter's
 // build request — loaded once and offered as plain functions over its exports.
 import { call, instantiate } from './wasm.js';
+import { nextTask } from '../runtime/tasks.js';
 
 let loading = null;
 let loaded = null;
@@ -8,8 +9,13 @@ let loaded = null;
 // The core, loading it on first use.
 // `options.compile`: see `instantiate`.
 export function loadCore(options) {
+  // Its first calls in a task of their own, after the one that instantiated it.
   loading ??= instantiate('pagewright-core', options).then(
-    (module) => (loaded = makeCore(module)),
+    async (module) => {
+      await nextTask();
+      loaded = makeCore(module);
+      return loaded;
+    },
     (error) => { loading = null; throw error; },
   );
   return loading;

@@ -74,7 +74,8 @@ export function coreModules(core) {
       factory: (secPolicy) => Object.freeze({
         sanitizeHtml: (html, options) => core.sanitizeHtml(html, options),
         isSafeUrl: (url, schemes, allowDataImage) => secPolicy.isSafeUrl(url, schemes, Boolean(allowDataImage)),
-        defaultAllowlist: core.defaultAllowlist,
+        // Asked of the core on first use, not when the page starts.
+        get defaultAllowlist() { return core.defaultAllowlist; },
       }),
     },
     { name: 'mdErrors', dependencies: [], factory: () => ERRORS },

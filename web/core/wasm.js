@@ -64,16 +64,48 @@ export function useCompiler(compile) {
   pageCompiler ??= compile;
 }
 
+const COMPILE_WORKER = new URL('./compile_worker.js', import.meta.url);
+
+// The module at `url` compiled by a worker while it downloads: consumed on the page's own
+// thread, a download of this size holds it in long tasks. Null when no worker could do it
+// (none in this browser, or one that cannot fetch or compile there).
+function compiledAside(url) {
+  if (typeof Worker !== 'function') return Promise.resolve(null);
+  return new Promise((resolve) => {
+    let worker;
+    try {
+      worker = new Worker(COMPILE_WORKER);
+    } catch {
+      resolve(null);
+      return;
+    }
+    worker.addEventListener('message', ({ data }) => {
+      resolve(data instanceof WebAssembly.Module ? data : null);
+      worker.terminate();
+    });
+    worker.addEventListener('error', () => {
+      resolve(null);
+      worker.terminate();
+    });
+    worker.postMessage(url.href);
+  });
+}
+
+// The module at `url` compiled in the page: by a worker, else from its whole bytes (which the
+// browser also compiles off the page's thread, once they are all there).
+async function compiled(url) {
+  return await compiledAside(url) ?? WebAssembly.compile(await binary(url));
+}
+
 // The module `name` from /wasm/, compiled by `compile`, else by the page's compiler, else by
-// the browser while it downloads (streaming, alongside the script), else from its bytes.
+// the browser alongside the script.
 export async function instantiate(name, { compile } = {}) {
   const files = MODULE_FILES[name];
   if (!files) throw new TypeError(`no module named ${name}`);
   const evaluate = compile ?? pageCompiler;
-  const streaming = !evaluate && !isNode && typeof WebAssembly.compileStreaming === 'function';
   // Under way alongside the script; a failure is reported through `failed` below, and until
   // then nobody awaits it.
-  const binaryOrModule = streaming ? WebAssembly.compileStreaming(response(files.wasm)) : binary(files.wasm);
+  const binaryOrModule = evaluate || isNode ? binary(files.wasm) : compiled(files.wasm);
   binaryOrModule.catch(() => {});
   const { default: factory } = await import(files.js.href);
   if (typeof factory !== 'function') throw new TypeError(`${name}.js exports no module factory`);

@@ -9,6 +9,7 @@ import { fileIntake } from '../runtime/file_intake.js';
 import { fsAccess } from '../runtime/fs_access.js';
 import { clipboard } from '../runtime/clipboard.js';
 import { keybindings } from '../runtime/keybindings.js';
+import { nextTask } from '../runtime/tasks.js';
 import { loadCore } from '../core/core.js';
 import { bootstrapMd } from '../core/records.js';
 import { build } from '../core/build_request.js';
@@ -152,7 +153,9 @@ export async function createConverter(host, settings = {}) {
     lang: el('input', { type: 'text', 'data-option': 'lang', autocomplete: 'off', spellcheck: 'false' }),
     label: el('input', { type: 'text', 'data-option': 'label' }),
     version: el('input', { type: 'text', 'data-option': 'version' }),
-    date: el('input', { type: 'date', 'data-option': 'date' }),
+    // Made a date field when the options are first shown: creating one is a long task (the
+    // browser builds its calendar parts) that start-up need not pay.
+    date: el('input', { 'data-option': 'date' }),
     toc: el('input', { type: 'checkbox', 'data-option': 'toc' }),
   };
   const field = (key, control, ...after) => el('label', { className: 'pgw-field' }, labelled(key), control, ...after);
@@ -166,6 +169,8 @@ export async function createConverter(host, settings = {}) {
       field('options.date', controls.date)),
     el('label', { className: 'pgw-check' }, controls.toc, labelled('options.toc')));
   const side = el('aside', { className: 'pgw-side' }, list, capability, form);
+  // Built over several tasks, none of them long.
+  await nextTask();
 
   const dropText = el('span', { className: 'pgw-drop-text' });
   const dropNote = el('span', { className: 'pgw-note' });
@@ -270,6 +275,7 @@ export async function createConverter(host, settings = {}) {
     }
     drop.hidden = true;
     empty.hidden = true;
+    if (controls.date.type !== 'date') controls.date.type = 'date';
     side.hidden = false;
     result.hidden = false;
     if (!core) {
@@ -323,7 +329,11 @@ export async function createConverter(host, settings = {}) {
   // One load at a time; a failed one is forgotten so that the next change tries again.
   function whenCore() {
     coreLoad ??= loadCore().then(
-      (loaded) => { if (!core && !destroyed) adopt(loaded); return core; },
+      async (loaded) => {
+        await nextTask();
+        if (!core && !destroyed) adopt(loaded);
+        return core;
+      },
       (error) => { coreLoad = null; console.error('the core could not be loaded:', error); return null; });
     return coreLoad;
   }
@@ -429,12 +439,14 @@ export async function createConverter(host, settings = {}) {
       alert.replaceChildren();
     }
     notes.hidden = !ok;
-    const warnings = ok ? outcome.warnings : [];
+    previewNote.hidden = !ok;
+    // Counted only for a page: the first number format costs a long task.
+    if (!ok) return;
+    const { warnings } = outcome;
     notesSummary.textContent = texts.tn('result.notes', warnings.length, { count: texts.number(warnings.length) });
     notesList.replaceChildren(...warnings.map((w) => el('li', {}, [w.code, w.document, w.detail].join(' · '))));
     notesEmpty.textContent = t('result.notesEmpty');
     notesEmpty.hidden = warnings.length > 0;
-    previewNote.hidden = !ok;
   }
 
   function refreshRefused() {
@@ -633,6 +645,7 @@ export async function createConverter(host, settings = {}) {
   if (typeof settings.onHelp === 'function') keys.bind('F1', () => settings.onHelp());
   keys.attach();
 
+  await nextTask();
   host.append(section);
   rebuild();
   relabel();

@@ -10,6 +10,7 @@ import { swUpdate, DEFAULT_MESSAGES } from '../runtime/sw_update.js';
 import { installPrompt } from '../runtime/install_prompt.js';
 import { i18n, startLocale, loadCatalogs, fillPage, bindLanguageSelect } from './i18n.js';
 import { createHelp, createAbout } from './dialogs.js';
+import { nextTask } from '../runtime/tasks.js';
 
 const OPTIONS_KEY = 'zel-pagewright.options';
 
@@ -59,19 +60,40 @@ async function launchedFiles(handles) {
     : { name: String(handles[i]?.name ?? ''), size: 0, arrayBuffer: () => Promise.reject(r.reason) }));
 }
 
-const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
+// Resolves once the page has loaded and the browser has a moment to spare. The offline copy
+// waits for it: storing the app fetches every file of it, which would hold up the start on a
+// slow device.
+function pageSettled(doc) {
+  return new Promise((resolve) => {
+    const whenIdle = () => {
+      if (typeof requestIdleCallback === 'function') requestIdleCallback(() => resolve(), { timeout: 5000 });
+      else setTimeout(resolve, 1000);
+    };
+    if (doc.readyState === 'complete') whenIdle();
+    else doc.defaultView.addEventListener('load', whenIdle, { once: true });
+  });
+}
 
+// Each step of the start-up runs in a task of its own, so that none holds the page for long
+// and the page answers between them.
 async function start(doc) {
   const $ = (id) => doc.getElementById(id);
   const registry = env.runtime;
+  const catalogsLoad = loadCatalogs();
+  // Apart from the task that evaluated the scripts.
+  await nextTask();
   registry.registerAllDeep([serviceWorker, storage, i18n, installPrompt, swUpdate]);
+  await nextTask();
 
+  // The first use of the browser's storage waits for it to read the site's records.
   let store = null;
   try {
     store = registry.resolve('storage').local;
   } catch { /* no store: defaults, nothing remembered */ }
   const locale = startLocale({ store });
-  const catalogs = await loadCatalogs();
+  const catalogs = await catalogsLoad;
+  await nextTask();
+
   const translator = registry.resolve('i18n').create({ locale, fallback: 'en', catalogs });
   const t = (key, values) => translator.t(key, values);
   const currentLocale = () => translator.locale;
@@ -94,7 +116,6 @@ async function start(doc) {
   } catch (error) {
     console.error('the converter could not start:', error);
   }
-  // Each step of the start-up in a task of its own, so the page answers between them.
   await nextTask();
 
   let about = null;
@@ -133,14 +154,16 @@ async function start(doc) {
     },
   });
 
+  await nextTask();
+
   const updateBar = $('app-update');
   const showUpdateBar = () => { updateBar.hidden = false; };
-  const offline = registry.resolve('swUpdate').create({
+  const offline = pageSettled(doc).then(() => registry.resolve('swUpdate').create({
     swUrl: new URL('sw.js', doc.baseURI).href,
     messages: { skipWaiting: DEFAULT_MESSAGES.skipWaiting, version: DEFAULT_MESSAGES.version },
     onUpdateReady: showUpdateBar,
     onControlled() { $('app-offline').hidden = false; },
-  });
+  }));
 
   $('app-update-apply').addEventListener('click', async () => {
     (await offline).applyUpdate();
