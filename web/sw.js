@@ -14,12 +14,14 @@ const MESSAGES = { skipWaiting: 'zel-sw-skip-waiting', version: 'zel-sw-version'
 const EXTRA = ['help/en.html', 'help/fr.html', 'help/help.css', 'catalog.json'];
 const MAX_FILES = 400;
 
+// Addresses hold no spaces or commas: that keeps code such as `url(address, name)` or a list of
+// quoted words after `import` from passing for a reference.
 const REFERENCES = [
   /\b(?:src|href)\s*=\s*"([^"#]+)"/g,
-  /\bimport\s*(?:[\w*{}\s,$]+from\s*)?\(?\s*['"]([^'"]+)['"]/g,
+  /\bimport\s*(?:[\w*{}\s,$]+from\s*)?\(?\s*['"]([^'"\s,]+)['"]/g,
   /\bexport\s+[\w*{}\s,$]+from\s*['"]([^'"]+)['"]/g,
   /\bnew URL\(\s*['"]([^'"]+)['"]\s*,\s*import\.meta\.url/g,
-  /\burl\(\s*['"]?([^'")]+)['"]?\s*\)/g,
+  /\burl\(\s*['"]?([^'"()\s,]+)['"]?\s*\)/g,
   /"src"\s*:\s*"([^"]+)"/g,
 ];
 const TEXT_TYPES = /^(?:text\/|application\/(?:javascript|json|manifest\+json))/;

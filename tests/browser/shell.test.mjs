@@ -15,10 +15,13 @@ const HEADERS = JSON.parse(readFileSync(join(WEB, 'security-headers.json'), 'utf
 const INDEX = readFileSync(join(WEB, 'index.html'), 'utf8');
 const SW = readFileSync(join(WEB, 'sw.js'), 'utf8');
 
-// What the site needs that other parts of the tree provide: the catalog published at the root,
-// and a stand-in converter while the real one is not in the tree.
+// What the site needs that other parts of the tree provide: the licence texts and the catalog
+// published at the root, and a stand-in converter while the real one is not in the tree.
 function siteExtras() {
   const extra = { '/sw.js': { body: SW } };
+  for (const name of ['LICENSE', 'NOTICE']) {
+    extra[`/${name}`] = { body: readFileSync(join(ROOT, name)), type: 'text/plain; charset=utf-8' };
+  }
   if (!existsSync(join(WEB, 'catalog.json'))) {
     extra['/catalog.json'] = { body: readFileSync(join(ROOT, 'app/catalog.json')) };
   }
@@ -197,6 +200,7 @@ test('after a first visit the app starts offline', async () => {
   const server = await site();
   const { page, problems } = await open(server.url);
   await page.locator('#app-offline:not([hidden])').waitFor({ state: 'attached' });
+  assert.deepEqual(server.missed, [], 'storing the app asks only for files that exist');
   await server.close();
   await page.reload();
   await page.locator('#converter[data-sanity]').waitFor({ state: 'attached' });

@@ -9,9 +9,11 @@ const HEADERS = JSON.parse(readFileSync(join(ROOT, 'web/security-headers.json'),
 const TYPES = JSON.parse(readFileSync(join(ROOT, 'web/content-types.json'), 'utf8'));
 
 // root: the folder served as "/". extra: { '/path': { body, type } } served before the folder,
-// for pages a test makes up. Resolves to { url, close() }.
+// for pages a test makes up. Resolves to { url, close(), missed }, missed being every path
+// answered 404 (whoever asked: the page or its service worker).
 export function serve(root, extra = {}) {
   const base = resolve(root);
+  const missed = [];
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let body; let type;
@@ -25,6 +27,7 @@ export function serve(root, extra = {}) {
         body = readFileSync(file);
         type = TYPES[extname(file)] ?? 'application/octet-stream';
       } catch {
+        missed.push(path);
         res.writeHead(404, HEADERS.every).end('not found');
         return;
       }
@@ -36,7 +39,7 @@ export function serve(root, extra = {}) {
   return new Promise((done) => {
     server.listen(0, '127.0.0.1', () => {
       const { port } = server.address();
-      done({ url: `http://127.0.0.1:${port}`, close: () => new Promise((c) => server.close(c)) });
+      done({ url: `http://127.0.0.1:${port}`, close: () => new Promise((c) => server.close(c)), missed });
     });
   });
 }
