@@ -64,6 +64,8 @@ struct OpenCluster {
 };
 
 constexpr double kTolerance = 0.01;
+// What one rank more of an open cluster's height costs when ranking, in edge lengths.
+constexpr double kClusterSpanWeight = 4;
 
 bool vertical(Direction d) { return d == Direction::TB || d == Direction::BT; }
 
@@ -212,35 +214,78 @@ class Scope {
 
   // ---- ranks ----
 
+  // Edges running backwards in a depth-first order are reversed. The order takes each open
+  // cluster as one unit among its siblings and orders its inside apart: a cluster is then one
+  // run of that order, no path leaves it and comes back, and its members need only the ranks
+  // their own edges ask for instead of being stretched along every path through other boxes.
   void breakCycles() {
-    std::vector<std::vector<int>> out(items_.size());
-    for (std::size_t i = 0; i < edges_.size(); ++i)
-      out[static_cast<std::size_t>(edges_[i].from)].push_back(static_cast<int>(i));
-    std::vector<char> state(items_.size(), 0);  // 0 new, 1 on the stack, 2 done
+    std::vector<int> position(items_.size(), 0);
+    const std::vector<int> order = unitOrder(-1);
+    for (std::size_t k = 0; k < order.size(); ++k) position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+    for (ScopeEdge& e : edges_) {
+      e.reversed = position[static_cast<std::size_t>(e.from)] > position[static_cast<std::size_t>(e.to)];
+      if (e.reversed) ++stats_.reversed;
+    }
+  }
+
+  // The unit standing for `item` among the direct parts of open cluster k (-1 the scope):
+  // the item itself (as 2 × item) or the child cluster holding it (as 2 × cluster + 1).
+  int unitAt(int k, int item) const {
+    int x = items_[static_cast<std::size_t>(item)].cl;
+    if (x == k) return 2 * item;
+    while (open_[static_cast<std::size_t>(x)].parent != k) x = open_[static_cast<std::size_t>(x)].parent;
+    return 2 * x + 1;
+  }
+
+  // The real items held by open cluster k (-1 the scope) in depth-first order of its units,
+  // each child cluster's items in one run.
+  std::vector<int> unitOrder(int k) const {
+    std::vector<int> units;
+    std::map<int, int> unitIndex;
+    for (int i = 0; i < realCount_; ++i) {
+      if (k >= 0 && !holds(k, i)) continue;
+      if (unitIndex.try_emplace(unitAt(k, i), static_cast<int>(units.size())).second) units.push_back(unitAt(k, i));
+    }
+    std::vector<std::vector<int>> out(units.size());
+    for (const ScopeEdge& e : edges_) {
+      if (k >= 0 && (!holds(k, e.from) || !holds(k, e.to))) continue;
+      const int a = unitIndex.at(unitAt(k, e.from));
+      const int b = unitIndex.at(unitAt(k, e.to));
+      if (a != b) out[static_cast<std::size_t>(a)].push_back(b);
+    }
+    std::vector<int> finished;
+    std::vector<char> seen(units.size(), 0);
     std::vector<std::pair<int, std::size_t>> stack;
-    for (int root = 0; root < realCount_; ++root) {
-      if (state[static_cast<std::size_t>(root)]) continue;
-      state[static_cast<std::size_t>(root)] = 1;
-      stack.push_back({root, 0});
+    for (std::size_t root = 0; root < units.size(); ++root) {
+      if (seen[root]) continue;
+      seen[root] = 1;
+      stack.push_back({static_cast<int>(root), 0});
       while (!stack.empty()) {
         auto& [v, next] = stack.back();
         const auto& list = out[static_cast<std::size_t>(v)];
         if (next == list.size()) {
-          state[static_cast<std::size_t>(v)] = 2;
+          finished.push_back(v);
           stack.pop_back();
           continue;
         }
-        ScopeEdge& e = edges_[static_cast<std::size_t>(list[next++])];
-        const auto w = static_cast<std::size_t>(e.to);
-        if (state[w] == 1) {
-          e.reversed = true;
-          ++stats_.reversed;
-        } else if (state[w] == 0) {
-          state[w] = 1;
-          stack.push_back({e.to, 0});
+        const int w = list[next++];
+        if (!seen[static_cast<std::size_t>(w)]) {
+          seen[static_cast<std::size_t>(w)] = 1;
+          stack.push_back({w, 0});
         }
       }
     }
+    std::vector<int> items;
+    for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+      const int unit = units[static_cast<std::size_t>(*it)];
+      if (unit % 2 == 0) {
+        items.push_back(unit / 2);
+      } else {
+        const std::vector<int> inner = unitOrder(unit / 2);
+        items.insert(items.end(), inner.begin(), inner.end());
+      }
+    }
+    return items;
   }
 
   int tailOf(const ScopeEdge& e) const { return e.reversed ? e.to : e.from; }
@@ -253,7 +298,27 @@ class Scope {
     for (const ScopeEdge& e : edges_)
       list.push_back({tailOf(e), headOf(e),
                       factor * g_.edges[static_cast<std::size_t>(e.edge)].minLen, 1});
-    RankResult ranked = rank(realCount_, list);
+    // Each open cluster gets a top and a bottom vertex round its members, and the ranks between
+    // the two cost as much as a few edges: members that only outside boxes pull on stay within
+    // their cluster's ranks instead of stretching it into a tall column.
+    const int top = realCount_;
+    auto topOf = [&](int k) { return top + 2 * k; };
+    auto bottomOf = [&](int k) { return top + 2 * k + 1; };
+    for (std::size_t k = 0; k < open_.size(); ++k) {
+      const int c = static_cast<int>(k);
+      list.push_back({topOf(c), bottomOf(c), 0, kClusterSpanWeight});
+      if (open_[k].parent >= 0) {
+        list.push_back({topOf(open_[k].parent), topOf(c), 0, 0});
+        list.push_back({bottomOf(c), bottomOf(open_[k].parent), 0, 0});
+      }
+    }
+    for (int i = 0; i < realCount_; ++i) {
+      const int c = items_[static_cast<std::size_t>(i)].cl;
+      if (c < 0) continue;
+      list.push_back({topOf(c), i, 0, 0});
+      list.push_back({i, bottomOf(c), 0, 0});
+    }
+    RankResult ranked = rank(top + 2 * static_cast<int>(open_.size()), list);
     stats_.iterations += ranked.iterations;
     for (int i = 0; i < realCount_; ++i)
       items_[static_cast<std::size_t>(i)].rank = ranked.rank[static_cast<std::size_t>(i)];
