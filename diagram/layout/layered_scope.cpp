@@ -84,7 +84,6 @@ class Scope {
     makeBorders();
     orderRanks();
     assignCross();
-    straightenClusters();
     assignRankCoordinates();
     clusterBoxes();
     routeEdges();
@@ -470,6 +469,8 @@ class Scope {
   }
 
   void assignCross() {
+    if (!open_.empty() && (placeAroundClusters(true) || (stats_.repaired = false, placeAroundClusters(false))))
+      return;
     PositionInput in;
     in.layers = layers_;
     in.up = up_;
@@ -485,8 +486,14 @@ class Scope {
     shorten(in, cross_);
   }
 
-  // Pushes variables right along "at least" constraints in topological order; false on a cycle.
-  bool straighten(bool merge, std::vector<double>& coords) const {
+  // Coordinates across the ranks where open clusters are: the shortest weighted edge spans
+  // (long edges weighted most, as they should run straight) under the separations within each
+  // layer, with all left borders of a cluster at one place and all right borders at another, so
+  // that its box is a rectangle; found as a ranking (network simplex) of an auxiliary graph.
+  // Pushing items aside to straighten the borders would instead stack clusters diagonally, each
+  // pushed past the one before, and draw a drawing many times wider than its widest layer.
+  // `merge` false places every border alone (for orders where two clusters swap sides).
+  bool placeAroundClusters(bool merge) {
     std::vector<int> var(items_.size());
     int count = 0;
     std::vector<int> leftVar(open_.size(), -1), rightVar(open_.size(), -1);
@@ -500,37 +507,56 @@ class Scope {
         var[i] = count++;
       }
     }
-    std::vector<double> value(static_cast<std::size_t>(count), 0);
-    std::vector<char> seen(static_cast<std::size_t>(count), 0);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const auto v = static_cast<std::size_t>(var[i]);
-      const double c = cross_[i];
-      if (!seen[v]) value[v] = c;
-      else value[v] = items_[i].border == 2 ? std::max(value[v], c) : std::min(value[v], c);
-      seen[v] = 1;
-    }
-    struct Arc {
-      int to;
-      double least;
-    };
-    std::vector<std::vector<Arc>> out(static_cast<std::size_t>(count));
-    std::vector<int> indegree(static_cast<std::size_t>(count), 0);
-    auto arc = [&](int a, int b, double least) {
-      out[static_cast<std::size_t>(a)].push_back({b, least});
-      ++indegree[static_cast<std::size_t>(b)];
-    };
+    // Half units, so that half-pixel separations are kept.
+    auto least = [](double d) { return std::ceil(2 * d - 1e-9); };
+    std::vector<RankEdge> arcs;
     for (const auto& layer : layers_)
       for (std::size_t i = 0; i + 1 < layer.size(); ++i)
-        arc(var[static_cast<std::size_t>(layer[i])], var[static_cast<std::size_t>(layer[i + 1])],
-            separation(layer[i], layer[i + 1]));
+        arcs.push_back({var[static_cast<std::size_t>(layer[i])], var[static_cast<std::size_t>(layer[i + 1])],
+                        least(separation(layer[i], layer[i + 1])), 0});
     for (const OpenCluster& c : open_) {
       if (c.left.empty()) continue;
-      const double least =
+      const double titleRoom =
           vertical_ ? d_.titleW[static_cast<std::size_t>(c.global)] + 2 * s_.clusterPad : 0;
       for (std::size_t r = 0; r < c.left.size(); ++r) {
-        arc(var[static_cast<std::size_t>(c.left[r])], var[static_cast<std::size_t>(c.right[r])], least);
+        arcs.push_back({var[static_cast<std::size_t>(c.left[r])], var[static_cast<std::size_t>(c.right[r])],
+                        least(titleRoom), 1});
         if (merge) break;
       }
+    }
+    if (!acyclic(count, arcs)) return false;
+    // Every layer hangs off one origin, so that the auxiliary graph is connected.
+    const int origin = count++;
+    for (const auto& layer : layers_)
+      if (!layer.empty()) arcs.push_back({origin, var[static_cast<std::size_t>(layer.front())], 0, 0});
+    // |x(u) − x(v)| as the two edges from an extra vertex below both.
+    for (std::size_t u = 0; u < items_.size(); ++u) {
+      for (int v : down_[u]) {
+        const int a = var[u];
+        const int b = var[static_cast<std::size_t>(v)];
+        if (a == b) continue;
+        const bool dummyU = items_[u].dummyLike();
+        const bool dummyV = items_[static_cast<std::size_t>(v)].dummyLike();
+        const double weight = dummyU && dummyV ? 8 : dummyU || dummyV ? 2 : 1;
+        const int below = count++;
+        arcs.push_back({below, a, 0, weight});
+        arcs.push_back({below, b, 0, weight});
+      }
+    }
+    const RankResult placed = rank(count, arcs);
+    stats_.iterations += placed.iterations;
+    cross_.assign(items_.size(), 0);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      cross_[i] = placed.rank[static_cast<std::size_t>(var[i])] / 2.0;
+    return true;
+  }
+
+  static bool acyclic(int count, const std::vector<RankEdge>& arcs) {
+    std::vector<std::vector<int>> out(static_cast<std::size_t>(count));
+    std::vector<int> indegree(static_cast<std::size_t>(count), 0);
+    for (const RankEdge& a : arcs) {
+      out[static_cast<std::size_t>(a.v)].push_back(a.w);
+      ++indegree[static_cast<std::size_t>(a.w)];
     }
     std::vector<int> ready;
     for (int v = 0; v < count; ++v)
@@ -540,23 +566,10 @@ class Scope {
       const int v = ready.back();
       ready.pop_back();
       ++done;
-      for (const Arc& a : out[static_cast<std::size_t>(v)]) {
-        double& target = value[static_cast<std::size_t>(a.to)];
-        target = std::max(target, value[static_cast<std::size_t>(v)] + a.least);
-        if (--indegree[static_cast<std::size_t>(a.to)] == 0) ready.push_back(a.to);
-      }
+      for (int w : out[static_cast<std::size_t>(v)])
+        if (--indegree[static_cast<std::size_t>(w)] == 0) ready.push_back(w);
     }
-    if (done != count) return false;
-    coords.resize(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) coords[i] = value[static_cast<std::size_t>(var[i])];
-    return true;
-  }
-
-  void straightenClusters() {
-    if (open_.empty()) return;
-    std::vector<double> coords;
-    if (straighten(true, coords) || (stats_.repaired = false, straighten(false, coords)))
-      cross_ = std::move(coords);
+    return done == count;
   }
 
   // ---- coordinates along the ranks ----
