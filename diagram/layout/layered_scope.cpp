@@ -535,9 +535,7 @@ class Scope {
         const int a = var[u];
         const int b = var[static_cast<std::size_t>(v)];
         if (a == b) continue;
-        const bool dummyU = items_[u].dummyLike();
-        const bool dummyV = items_[static_cast<std::size_t>(v)].dummyLike();
-        const double weight = dummyU && dummyV ? 8 : dummyU || dummyV ? 2 : 1;
+        const double weight = linkWeight(static_cast<int>(u), v);
         const int below = count++;
         arcs.push_back({below, a, 0, weight});
         arcs.push_back({below, b, 0, weight});
@@ -548,7 +546,52 @@ class Scope {
     cross_.assign(items_.size(), 0);
     for (std::size_t i = 0; i < items_.size(); ++i)
       cross_[i] = placed.rank[static_cast<std::size_t>(var[i])] / 2.0;
+    for (int sweep = 0; sweep < 2; ++sweep) centreWhereFree();
     return true;
+  }
+
+  // Long edges pull hardest, so that they run straight.
+  double linkWeight(int u, int v) const {
+    const bool dummyU = items_[static_cast<std::size_t>(u)].dummyLike();
+    const bool dummyV = items_[static_cast<std::size_t>(v)].dummyLike();
+    return dummyU && dummyV ? 8 : dummyU || dummyV ? 2 : 1;
+  }
+
+  // An item pulled as hard to one side as to the other may stand anywhere between its
+  // neighbours at no cost; the simplex leaves it at one end, which bends an edge into a
+  // cluster's corner. It goes to the middle of that stretch, as far as its layer allows.
+  void centreWhereFree() {
+    std::vector<std::pair<double, double>> pulls;  // neighbour's place, weight
+    for (const auto& layer : layers_) {
+      for (std::size_t k = 0; k < layer.size(); ++k) {
+        const int i = layer[k];
+        const auto ui = static_cast<std::size_t>(i);
+        if (items_[ui].border) continue;
+        pulls.clear();
+        double total = 0;
+        for (const auto* list : {&up_[ui], &down_[ui]})
+          for (int n : *list) {
+            pulls.push_back({cross_[static_cast<std::size_t>(n)], linkWeight(i, n)});
+            total += pulls.back().second;
+          }
+        std::sort(pulls.begin(), pulls.end());
+        double lo = 0, hi = 0, below = 0;
+        bool flat = false;
+        for (std::size_t p = 0; p + 1 < pulls.size() && !flat; ++p) {
+          below += pulls[p].second;
+          if (std::abs(below - total / 2) < 1e-9 && pulls[p + 1].first > pulls[p].first) {
+            lo = pulls[p].first;
+            hi = pulls[p + 1].first;
+            flat = true;
+          }
+        }
+        if (!flat || cross_[ui] < lo || cross_[ui] > hi) continue;
+        if (k > 0) lo = std::max(lo, cross_[static_cast<std::size_t>(layer[k - 1])] + separation(layer[k - 1], i));
+        if (k + 1 < layer.size())
+          hi = std::min(hi, cross_[static_cast<std::size_t>(layer[k + 1])] - separation(i, layer[k + 1]));
+        if (lo <= hi) cross_[ui] = (lo + hi) / 2;
+      }
+    }
   }
 
   static bool acyclic(int count, const std::vector<RankEdge>& arcs) {
