@@ -490,9 +490,9 @@ class Scope {
   // (long edges weighted most, as they should run straight) under the separations within each
   // layer, with all left borders of a cluster at one place and all right borders at another, so
   // that its box is a rectangle; found as a ranking (network simplex) of an auxiliary graph.
-  // Pushing items aside to straighten the borders would instead stack clusters diagonally, each
-  // pushed past the one before, and draw a drawing many times wider than its widest layer.
-  // `merge` false places every border alone (for orders where two clusters swap sides).
+  // Items are never only pushed aside past a border: that stacks clusters diagonally and makes
+  // the drawing many times wider than its widest layer. `merge` false places every border
+  // alone (for orders where two clusters swap sides).
   bool placeAroundClusters(bool merge) {
     std::vector<int> var(items_.size());
     int count = 0;
