@@ -220,9 +220,11 @@ class Scope {
   void breakCycles() {
     std::vector<int> position(items_.size(), 0);
     const std::vector<int> order = unitOrder(-1);
-    for (std::size_t k = 0; k < order.size(); ++k) position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+    for (std::size_t k = 0; k < order.size(); ++k)
+      position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
     for (ScopeEdge& e : edges_) {
-      e.reversed = position[static_cast<std::size_t>(e.from)] > position[static_cast<std::size_t>(e.to)];
+      e.reversed =
+          position[static_cast<std::size_t>(e.from)] > position[static_cast<std::size_t>(e.to)];
       if (e.reversed) ++stats_.reversed;
     }
   }
@@ -232,7 +234,8 @@ class Scope {
   int unitAt(int k, int item) const {
     int x = items_[static_cast<std::size_t>(item)].cl;
     if (x == k) return 2 * item;
-    while (open_[static_cast<std::size_t>(x)].parent != k) x = open_[static_cast<std::size_t>(x)].parent;
+    while (open_[static_cast<std::size_t>(x)].parent != k)
+      x = open_[static_cast<std::size_t>(x)].parent;
     return 2 * x + 1;
   }
 
@@ -243,7 +246,8 @@ class Scope {
     std::map<int, int> unitIndex;
     for (int i = 0; i < realCount_; ++i) {
       if (k >= 0 && !holds(k, i)) continue;
-      if (unitIndex.try_emplace(unitAt(k, i), static_cast<int>(units.size())).second) units.push_back(unitAt(k, i));
+      if (unitIndex.try_emplace(unitAt(k, i), static_cast<int>(units.size())).second)
+        units.push_back(unitAt(k, i));
     }
     std::vector<std::vector<int>> out(units.size());
     for (const ScopeEdge& e : edges_) {
@@ -469,7 +473,8 @@ class Scope {
   }
 
   void assignCross() {
-    if (!open_.empty() && (placeAroundClusters(true) || (stats_.repaired = false, placeAroundClusters(false))))
+    if (!open_.empty() &&
+        (placeAroundClusters(true) || (stats_.repaired = false, placeAroundClusters(false))))
       return;
     PositionInput in;
     in.layers = layers_;
@@ -512,15 +517,16 @@ class Scope {
     std::vector<RankEdge> arcs;
     for (const auto& layer : layers_)
       for (std::size_t i = 0; i + 1 < layer.size(); ++i)
-        arcs.push_back({var[static_cast<std::size_t>(layer[i])], var[static_cast<std::size_t>(layer[i + 1])],
+        arcs.push_back({var[static_cast<std::size_t>(layer[i])],
+                        var[static_cast<std::size_t>(layer[i + 1])],
                         least(separation(layer[i], layer[i + 1])), 0});
     for (const OpenCluster& c : open_) {
       if (c.left.empty()) continue;
       const double titleRoom =
           vertical_ ? d_.titleW[static_cast<std::size_t>(c.global)] + 2 * s_.clusterPad : 0;
       for (std::size_t r = 0; r < c.left.size(); ++r) {
-        arcs.push_back({var[static_cast<std::size_t>(c.left[r])], var[static_cast<std::size_t>(c.right[r])],
-                        least(titleRoom), 1});
+        arcs.push_back({var[static_cast<std::size_t>(c.left[r])],
+                        var[static_cast<std::size_t>(c.right[r])], least(titleRoom), 1});
         if (merge) break;
       }
     }
@@ -528,7 +534,8 @@ class Scope {
     // Every layer hangs off one origin, so that the auxiliary graph is connected.
     const int origin = count++;
     for (const auto& layer : layers_)
-      if (!layer.empty()) arcs.push_back({origin, var[static_cast<std::size_t>(layer.front())], 0, 0});
+      if (!layer.empty())
+        arcs.push_back({origin, var[static_cast<std::size_t>(layer.front())], 0, 0});
     // |x(u) − x(v)| as the two edges from an extra vertex below both.
     for (std::size_t u = 0; u < items_.size(); ++u) {
       for (int v : down_[u]) {
@@ -586,9 +593,12 @@ class Scope {
           }
         }
         if (!flat || cross_[ui] < lo || cross_[ui] > hi) continue;
-        if (k > 0) lo = std::max(lo, cross_[static_cast<std::size_t>(layer[k - 1])] + separation(layer[k - 1], i));
+        if (k > 0)
+          lo = std::max(
+              lo, cross_[static_cast<std::size_t>(layer[k - 1])] + separation(layer[k - 1], i));
         if (k + 1 < layer.size())
-          hi = std::min(hi, cross_[static_cast<std::size_t>(layer[k + 1])] - separation(i, layer[k + 1]));
+          hi = std::min(
+              hi, cross_[static_cast<std::size_t>(layer[k + 1])] - separation(i, layer[k + 1]));
         if (lo <= hi) cross_[ui] = (lo + hi) / 2;
       }
     }
