@@ -3,7 +3,8 @@
 //
 // A cluster that no edge crosses is laid out alone, in its own direction, and takes part in
 // its parent's layout as one box; a cluster that edges cross stays open: its members are kept
-// together in every rank by border vertices and its box is straightened afterwards.
+// together in every rank by border vertices, in as few ranks as its own edges allow, and its
+// left and right borders each stand in one place.
 #pragma once
 
 #include <cstddef>
@@ -50,7 +51,7 @@ struct LayoutStats {
   int reversed = 0;
   int iterations = 0;
   int scopes = 0;
-  bool repaired = true;  // false when straightening a cluster failed somewhere
+  bool repaired = true;  // false where a cluster's borders could not each stand in one place
 };
 
 struct Layout {

@@ -64,6 +64,8 @@ struct OpenCluster {
 };
 
 constexpr double kTolerance = 0.01;
+// What one rank more of an open cluster's height costs when ranking, in edge lengths.
+constexpr double kClusterSpanWeight = 4;
 
 bool vertical(Direction d) { return d == Direction::TB || d == Direction::BT; }
 
@@ -82,7 +84,6 @@ class Scope {
     makeBorders();
     orderRanks();
     assignCross();
-    straightenClusters();
     assignRankCoordinates();
     clusterBoxes();
     routeEdges();
@@ -212,35 +213,82 @@ class Scope {
 
   // ---- ranks ----
 
+  // Edges running backwards in a depth-first order are reversed. The order takes each open
+  // cluster as one unit among its siblings and orders its inside apart: a cluster is then one
+  // run of that order, no path leaves it and comes back, and its members need only the ranks
+  // their own edges ask for instead of being stretched along every path through other boxes.
   void breakCycles() {
-    std::vector<std::vector<int>> out(items_.size());
-    for (std::size_t i = 0; i < edges_.size(); ++i)
-      out[static_cast<std::size_t>(edges_[i].from)].push_back(static_cast<int>(i));
-    std::vector<char> state(items_.size(), 0);  // 0 new, 1 on the stack, 2 done
+    std::vector<int> position(items_.size(), 0);
+    const std::vector<int> order = unitOrder(-1);
+    for (std::size_t k = 0; k < order.size(); ++k)
+      position[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+    for (ScopeEdge& e : edges_) {
+      e.reversed =
+          position[static_cast<std::size_t>(e.from)] > position[static_cast<std::size_t>(e.to)];
+      if (e.reversed) ++stats_.reversed;
+    }
+  }
+
+  // The unit standing for `item` among the direct parts of open cluster k (-1 the scope):
+  // the item itself (as 2 × item) or the child cluster holding it (as 2 × cluster + 1).
+  int unitAt(int k, int item) const {
+    int x = items_[static_cast<std::size_t>(item)].cl;
+    if (x == k) return 2 * item;
+    while (open_[static_cast<std::size_t>(x)].parent != k)
+      x = open_[static_cast<std::size_t>(x)].parent;
+    return 2 * x + 1;
+  }
+
+  // The real items held by open cluster k (-1 the scope) in depth-first order of its units,
+  // each child cluster's items in one run.
+  std::vector<int> unitOrder(int k) const {
+    std::vector<int> units;
+    std::map<int, int> unitIndex;
+    for (int i = 0; i < realCount_; ++i) {
+      if (k >= 0 && !holds(k, i)) continue;
+      if (unitIndex.try_emplace(unitAt(k, i), static_cast<int>(units.size())).second)
+        units.push_back(unitAt(k, i));
+    }
+    std::vector<std::vector<int>> out(units.size());
+    for (const ScopeEdge& e : edges_) {
+      if (k >= 0 && (!holds(k, e.from) || !holds(k, e.to))) continue;
+      const int a = unitIndex.at(unitAt(k, e.from));
+      const int b = unitIndex.at(unitAt(k, e.to));
+      if (a != b) out[static_cast<std::size_t>(a)].push_back(b);
+    }
+    std::vector<int> finished;
+    std::vector<char> seen(units.size(), 0);
     std::vector<std::pair<int, std::size_t>> stack;
-    for (int root = 0; root < realCount_; ++root) {
-      if (state[static_cast<std::size_t>(root)]) continue;
-      state[static_cast<std::size_t>(root)] = 1;
-      stack.push_back({root, 0});
+    for (std::size_t root = 0; root < units.size(); ++root) {
+      if (seen[root]) continue;
+      seen[root] = 1;
+      stack.push_back({static_cast<int>(root), 0});
       while (!stack.empty()) {
         auto& [v, next] = stack.back();
         const auto& list = out[static_cast<std::size_t>(v)];
         if (next == list.size()) {
-          state[static_cast<std::size_t>(v)] = 2;
+          finished.push_back(v);
           stack.pop_back();
           continue;
         }
-        ScopeEdge& e = edges_[static_cast<std::size_t>(list[next++])];
-        const auto w = static_cast<std::size_t>(e.to);
-        if (state[w] == 1) {
-          e.reversed = true;
-          ++stats_.reversed;
-        } else if (state[w] == 0) {
-          state[w] = 1;
-          stack.push_back({e.to, 0});
+        const int w = list[next++];
+        if (!seen[static_cast<std::size_t>(w)]) {
+          seen[static_cast<std::size_t>(w)] = 1;
+          stack.push_back({w, 0});
         }
       }
     }
+    std::vector<int> items;
+    for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+      const int unit = units[static_cast<std::size_t>(*it)];
+      if (unit % 2 == 0) {
+        items.push_back(unit / 2);
+      } else {
+        const std::vector<int> inner = unitOrder(unit / 2);
+        items.insert(items.end(), inner.begin(), inner.end());
+      }
+    }
+    return items;
   }
 
   int tailOf(const ScopeEdge& e) const { return e.reversed ? e.to : e.from; }
@@ -253,7 +301,27 @@ class Scope {
     for (const ScopeEdge& e : edges_)
       list.push_back({tailOf(e), headOf(e),
                       factor * g_.edges[static_cast<std::size_t>(e.edge)].minLen, 1});
-    RankResult ranked = rank(realCount_, list);
+    // Each open cluster gets a top and a bottom vertex round its members, and the ranks between
+    // the two cost as much as a few edges: members that only outside boxes pull on stay within
+    // their cluster's ranks instead of stretching it into a tall column.
+    const int top = realCount_;
+    auto topOf = [&](int k) { return top + 2 * k; };
+    auto bottomOf = [&](int k) { return top + 2 * k + 1; };
+    for (std::size_t k = 0; k < open_.size(); ++k) {
+      const int c = static_cast<int>(k);
+      list.push_back({topOf(c), bottomOf(c), 0, kClusterSpanWeight});
+      if (open_[k].parent >= 0) {
+        list.push_back({topOf(open_[k].parent), topOf(c), 0, 0});
+        list.push_back({bottomOf(c), bottomOf(open_[k].parent), 0, 0});
+      }
+    }
+    for (int i = 0; i < realCount_; ++i) {
+      const int c = items_[static_cast<std::size_t>(i)].cl;
+      if (c < 0) continue;
+      list.push_back({topOf(c), i, 0, 0});
+      list.push_back({i, bottomOf(c), 0, 0});
+    }
+    RankResult ranked = rank(top + 2 * static_cast<int>(open_.size()), list);
     stats_.iterations += ranked.iterations;
     for (int i = 0; i < realCount_; ++i)
       items_[static_cast<std::size_t>(i)].rank = ranked.rank[static_cast<std::size_t>(i)];
@@ -405,6 +473,9 @@ class Scope {
   }
 
   void assignCross() {
+    if (!open_.empty() &&
+        (placeAroundClusters(true) || (stats_.repaired = false, placeAroundClusters(false))))
+      return;
     PositionInput in;
     in.layers = layers_;
     in.up = up_;
@@ -420,8 +491,14 @@ class Scope {
     shorten(in, cross_);
   }
 
-  // Pushes variables right along "at least" constraints in topological order; false on a cycle.
-  bool straighten(bool merge, std::vector<double>& coords) const {
+  // Coordinates across the ranks where open clusters are: the shortest weighted edge spans
+  // (long edges weighted most, as they should run straight) under the separations within each
+  // layer, with all left borders of a cluster at one place and all right borders at another, so
+  // that its box is a rectangle; found as a ranking (network simplex) of an auxiliary graph.
+  // Items are never only pushed aside past a border: that stacks clusters diagonally and makes
+  // the drawing many times wider than its widest layer. `merge` false places every border
+  // alone (for orders where two clusters swap sides).
+  bool placeAroundClusters(bool merge) {
     std::vector<int> var(items_.size());
     int count = 0;
     std::vector<int> leftVar(open_.size(), -1), rightVar(open_.size(), -1);
@@ -435,37 +512,104 @@ class Scope {
         var[i] = count++;
       }
     }
-    std::vector<double> value(static_cast<std::size_t>(count), 0);
-    std::vector<char> seen(static_cast<std::size_t>(count), 0);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      const auto v = static_cast<std::size_t>(var[i]);
-      const double c = cross_[i];
-      if (!seen[v]) value[v] = c;
-      else value[v] = items_[i].border == 2 ? std::max(value[v], c) : std::min(value[v], c);
-      seen[v] = 1;
-    }
-    struct Arc {
-      int to;
-      double least;
-    };
-    std::vector<std::vector<Arc>> out(static_cast<std::size_t>(count));
-    std::vector<int> indegree(static_cast<std::size_t>(count), 0);
-    auto arc = [&](int a, int b, double least) {
-      out[static_cast<std::size_t>(a)].push_back({b, least});
-      ++indegree[static_cast<std::size_t>(b)];
-    };
+    // Half units, so that half-pixel separations are kept.
+    auto least = [](double d) { return std::ceil(2 * d - 1e-9); };
+    std::vector<RankEdge> arcs;
     for (const auto& layer : layers_)
       for (std::size_t i = 0; i + 1 < layer.size(); ++i)
-        arc(var[static_cast<std::size_t>(layer[i])], var[static_cast<std::size_t>(layer[i + 1])],
-            separation(layer[i], layer[i + 1]));
+        arcs.push_back({var[static_cast<std::size_t>(layer[i])],
+                        var[static_cast<std::size_t>(layer[i + 1])],
+                        least(separation(layer[i], layer[i + 1])), 0});
     for (const OpenCluster& c : open_) {
       if (c.left.empty()) continue;
-      const double least =
+      const double titleRoom =
           vertical_ ? d_.titleW[static_cast<std::size_t>(c.global)] + 2 * s_.clusterPad : 0;
       for (std::size_t r = 0; r < c.left.size(); ++r) {
-        arc(var[static_cast<std::size_t>(c.left[r])], var[static_cast<std::size_t>(c.right[r])], least);
+        arcs.push_back({var[static_cast<std::size_t>(c.left[r])],
+                        var[static_cast<std::size_t>(c.right[r])], least(titleRoom), 1});
         if (merge) break;
       }
+    }
+    if (!acyclic(count, arcs)) return false;
+    // Every layer hangs off one origin, so that the auxiliary graph is connected.
+    const int origin = count++;
+    for (const auto& layer : layers_)
+      if (!layer.empty())
+        arcs.push_back({origin, var[static_cast<std::size_t>(layer.front())], 0, 0});
+    // |x(u) − x(v)| as the two edges from an extra vertex below both.
+    for (std::size_t u = 0; u < items_.size(); ++u) {
+      for (int v : down_[u]) {
+        const int a = var[u];
+        const int b = var[static_cast<std::size_t>(v)];
+        if (a == b) continue;
+        const double weight = linkWeight(static_cast<int>(u), v);
+        const int below = count++;
+        arcs.push_back({below, a, 0, weight});
+        arcs.push_back({below, b, 0, weight});
+      }
+    }
+    const RankResult placed = rank(count, arcs);
+    stats_.iterations += placed.iterations;
+    cross_.assign(items_.size(), 0);
+    for (std::size_t i = 0; i < items_.size(); ++i)
+      cross_[i] = placed.rank[static_cast<std::size_t>(var[i])] / 2.0;
+    for (int sweep = 0; sweep < 2; ++sweep) centreWhereFree();
+    return true;
+  }
+
+  // Long edges pull hardest, so that they run straight.
+  double linkWeight(int u, int v) const {
+    const bool dummyU = items_[static_cast<std::size_t>(u)].dummyLike();
+    const bool dummyV = items_[static_cast<std::size_t>(v)].dummyLike();
+    return dummyU && dummyV ? 8 : dummyU || dummyV ? 2 : 1;
+  }
+
+  // An item pulled as hard to one side as to the other may stand anywhere between its
+  // neighbours at no cost; the simplex leaves it at one end, which bends an edge into a
+  // cluster's corner. It goes to the middle of that stretch, as far as its layer allows.
+  void centreWhereFree() {
+    std::vector<std::pair<double, double>> pulls;  // neighbour's place, weight
+    for (const auto& layer : layers_) {
+      for (std::size_t k = 0; k < layer.size(); ++k) {
+        const int i = layer[k];
+        const auto ui = static_cast<std::size_t>(i);
+        if (items_[ui].border) continue;
+        pulls.clear();
+        double total = 0;
+        for (const auto* list : {&up_[ui], &down_[ui]})
+          for (int n : *list) {
+            pulls.push_back({cross_[static_cast<std::size_t>(n)], linkWeight(i, n)});
+            total += pulls.back().second;
+          }
+        std::sort(pulls.begin(), pulls.end());
+        double lo = 0, hi = 0, below = 0;
+        bool flat = false;
+        for (std::size_t p = 0; p + 1 < pulls.size() && !flat; ++p) {
+          below += pulls[p].second;
+          if (std::abs(below - total / 2) < 1e-9 && pulls[p + 1].first > pulls[p].first) {
+            lo = pulls[p].first;
+            hi = pulls[p + 1].first;
+            flat = true;
+          }
+        }
+        if (!flat || cross_[ui] < lo || cross_[ui] > hi) continue;
+        if (k > 0)
+          lo = std::max(
+              lo, cross_[static_cast<std::size_t>(layer[k - 1])] + separation(layer[k - 1], i));
+        if (k + 1 < layer.size())
+          hi = std::min(
+              hi, cross_[static_cast<std::size_t>(layer[k + 1])] - separation(i, layer[k + 1]));
+        if (lo <= hi) cross_[ui] = (lo + hi) / 2;
+      }
+    }
+  }
+
+  static bool acyclic(int count, const std::vector<RankEdge>& arcs) {
+    std::vector<std::vector<int>> out(static_cast<std::size_t>(count));
+    std::vector<int> indegree(static_cast<std::size_t>(count), 0);
+    for (const RankEdge& a : arcs) {
+      out[static_cast<std::size_t>(a.v)].push_back(a.w);
+      ++indegree[static_cast<std::size_t>(a.w)];
     }
     std::vector<int> ready;
     for (int v = 0; v < count; ++v)
@@ -475,23 +619,10 @@ class Scope {
       const int v = ready.back();
       ready.pop_back();
       ++done;
-      for (const Arc& a : out[static_cast<std::size_t>(v)]) {
-        double& target = value[static_cast<std::size_t>(a.to)];
-        target = std::max(target, value[static_cast<std::size_t>(v)] + a.least);
-        if (--indegree[static_cast<std::size_t>(a.to)] == 0) ready.push_back(a.to);
-      }
+      for (int w : out[static_cast<std::size_t>(v)])
+        if (--indegree[static_cast<std::size_t>(w)] == 0) ready.push_back(w);
     }
-    if (done != count) return false;
-    coords.resize(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) coords[i] = value[static_cast<std::size_t>(var[i])];
-    return true;
-  }
-
-  void straightenClusters() {
-    if (open_.empty()) return;
-    std::vector<double> coords;
-    if (straighten(true, coords) || (stats_.repaired = false, straighten(false, coords)))
-      cross_ = std::move(coords);
+    return done == count;
   }
 
   // ---- coordinates along the ranks ----

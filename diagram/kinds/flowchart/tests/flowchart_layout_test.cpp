@@ -160,6 +160,19 @@ TEST(LayeredLayout, OpenSubgraphHoldsItsMembersAndEdgesStopAtItsBox) {
   EXPECT_TRUE(onBorder) << end.x << "," << end.y;
 }
 
+// A path that leaves an open subgraph and comes back does not stretch it down the ranks: the
+// edge closing the path runs against the flow and the subgraph stays one block above the path.
+TEST(LayeredLayout, OpenSubgraphLeftAndReenteredStaysOneBlock) {
+  const Laid l = laid("flowchart TB\nsubgraph S\nA\nB\nC\nend\nA-->X\nX-->Y\nY-->B\nA-->C\n");
+  const ClusterBox& s = cluster(l, "S");
+  for (const char* member : {"A", "B", "C"}) EXPECT_TRUE(inside(s, node(l, member))) << member;
+  const PlacedNode& y = node(l, "Y");
+  EXPECT_GT(y.y - y.h / 2, s.y + s.h);
+  ASSERT_TRUE(l.edges[2]);
+  const PlacedNode& b = node(l, "B");
+  EXPECT_NEAR(l.edges[2]->points.back().y, b.y + b.h / 2, 0.01);  // into B from below
+}
+
 TEST(LayeredLayout, EmptySubgraphStillHasABox) {
   const Laid l = laid("flowchart TB\nsubgraph E\nend\nA-->B\n");
   const ClusterBox& e = cluster(l, "E");
