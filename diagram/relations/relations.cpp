@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "math/portable_math.h"
 #include "svg/heading.h"
@@ -35,6 +36,8 @@ constexpr std::array<Shape, 10> kShapes = {{
     {"one-or-more", 24, 18, 24, 0, "M10,1L10,17M12,9L24,1M12,9L24,17", Fill::stroke, 1.5},
     {"zero-or-more", 28, 18, 28, 0, "M16,9L28,1M16,9L28,17", Fill::stroke, 1.5, 8, 9},
 }};
+
+constexpr double kLongestPull = 18;
 
 const Shape* shapeOf(std::string_view kind) {
   const auto it = std::find_if(kShapes.begin(), kShapes.end(),
@@ -112,10 +115,11 @@ std::string shapeMarker(const Shape& s, std::string_view id, std::string_view co
   return out;
 }
 
-// Pulls the route's last point E back by `by` towards the nearest point P (counting from the
-// end) that lies farther than `by` from E, dropping the points between: the new last segment
-// then points straight at E, so the marker along it reaches E. Nothing changes when the whole
-// route is no longer than 1.2 × `by`.
+// Pulls the route's last point E back by `by` along its last segment, so that the marker along
+// it reaches E; the points nearer E than `by` are dropped. When some were, the line turns onto
+// the marker's line just past its base: heading from the last point kept straight for the
+// marker would cut the corner the route turned, across the boxes beside its end. Nothing
+// changes when the whole route is no longer than 1.2 × `by`.
 void pullBack(std::vector<Point>& points, double by) {
   if (by <= 0 || points.size() < 2) return;
   double length = 0;
@@ -125,12 +129,20 @@ void pullBack(std::vector<Point>& points, double by) {
   const Point end = points.back();
   auto away = [&](const Point& p) { return math::hypot(p.x - end.x, p.y - end.y); };
   std::size_t k = points.size() - 1;
+  while (k > 0 && away(points[k - 1]) == 0) --k;
+  if (k == 0) return;
+  const Point last = points[k - 1];
+  const double lastLength = away(last);
   while (k > 0 && away(points[k - 1]) <= by) --k;
   if (k == 0) return;
-  const Point p = points[k - 1];
-  const double d = away(p);
+  const Point kept = points[k - 1];
+  const Point u{(last.x - end.x) / lastLength, (last.y - end.y) / lastLength};
+  auto along = [&](double d) { return Point{end.x + u.x * d, end.y + u.y * d}; };
+  // How far the last point kept lies off the marker's line.
+  const double off = std::abs((kept.x - end.x) * u.y - (kept.y - end.y) * u.x);
   points.resize(k);
-  points.push_back({end.x + (p.x - end.x) / d * by, end.y + (p.y - end.y) / d * by});
+  if (off > 0.5) points.push_back(along(std::max(by, kLongestPull) + 1));
+  points.push_back(along(by));
 }
 
 }  // namespace

@@ -37,9 +37,12 @@ TEST(RelationLines, PulledBackAlongTheRouteForTheirMarkers) {
   const Case cases[] = {
       {{{0, 0}, {0, 100}}, "", "inheritance", "M0,0L0,84"},
       {{{0, 0}, {0, 100}}, "composition", "arrow", "M0,18L0,96"},
-      // A short end segment: the line then heads straight for the end, where the marker's
-      // tip lands.
-      {{{0, 0}, {0, 10}, {40, 40}}, "composition", "", "M12.73,12.73L40,40"},
+      // A short end segment: the marker keeps its direction and the line turns onto it just
+      // past the longest marker's base, where the tip lands on the end.
+      {{{0, 0}, {0, 10}, {40, 40}}, "composition", "", "M0,18L0,19L40,40"},
+      // A flat run above a rank into a box shorter than its neighbour (top at 15, x 20–100):
+      // the line stays above that top instead of cutting across to the end.
+      {{{300, 0}, {300, 6}, {0, 12}, {0, 15}, {0, 24}}, "", "inheritance", "M300,0L300,6L0,5L0,8"},
       {{{0, 0}, {0, 100}}, "one", "zero-or-more", "M0,0L0,100"},
       // Too short a route keeps its ends.
       {{{0, 0}, {0, 20}}, "aggregation", "", "M0,0L0,20"},
