@@ -463,8 +463,9 @@ constexpr int kChainReach = 4;
 
 // Each run steps past its neighbours on one side, all its vertices at once, as far as its
 // cluster allows or until kChainReach steps bring nothing; it stays where the crossings
-// between the layers it touches are fewest, only when that is fewer than before. A whole long edge can so pass a vertex or another
-// long edge, which moving one vertex at a time cannot do without first adding a crossing.
+// between the layers it touches are fewest, only when that is fewer than before. A whole long
+// edge can so pass a vertex or another long edge, which moving one vertex at a time cannot do
+// without first adding a crossing.
 bool moveChains(Layers& layers, std::vector<int>& pos, const std::vector<std::vector<int>>& runs,
                 const std::vector<int>& layerOf, const std::vector<int>& clusterOf,
                 const std::vector<int>& borderOf, const Adjacency& down, std::vector<int>& scratchPos) {
