@@ -473,9 +473,11 @@ class Scope {
   }
 
   void assignCross() {
-    if (!open_.empty() &&
-        (placeAroundClusters(true) || (stats_.repaired = false, placeAroundClusters(false))))
-      return;
+    if (!open_.empty()) {
+      if (placeAroundClusters(true)) return;
+      stats_.repaired = false;
+      if (placeAroundClusters(false)) return;
+    }
     PositionInput in;
     in.layers = layers_;
     in.up = up_;

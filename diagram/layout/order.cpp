@@ -508,7 +508,10 @@ bool moveChains(Layers& layers, std::vector<int>& pos, const std::vector<std::ve
         step(dir);
         ++steps;
         const long long now = count();
-        if (now < best) best = now, bestSteps = steps;
+        if (now < best) {
+          best = now;
+          bestSteps = steps;
+        }
       }
       for (; steps > bestSteps; --steps) step(-dir);
       if (bestSteps > 0) {
