@@ -1,11 +1,13 @@
-// Build step: the brotli and gzip forms of every compressible file the site serves, written
-// beside each other under build-web/ for the server to send as they are, and the module list
-// web/wasm/modules.js, whose addresses carry the modules' versions. A form is rewritten only
-// when its file has changed since, and left out when it would not be smaller.
+// Build step: the module list web/wasm/modules.js, whose addresses carry the modules'
+// versions; the main bundle, which carries that list (bundle.mjs); and the brotli and gzip
+// forms of every compressible file the site serves, written beside each other under
+// build-web/ for the server to send as they are. A form is rewritten only when its file has
+// changed since, and left out when it would not be smaller.
 // `node web/compress.mjs`
 import { mkdir, readFile, rm, stat, utimes, writeFile } from 'node:fs/promises';
 import { dirname, join, relative, sep } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { writeBundle } from './bundle.mjs';
 import { ALIASES, COMPRESSED, COMPRESSIBLE, ROOT, contentVersion, isFormOf, servedFiles, typeOf } from './site.mjs';
 
 const MODULES = ['pagewright-core', 'pagewright-diagram'];
@@ -27,12 +29,13 @@ async function writeModuleList() {
     for (const ext of ['js', 'wasm']) {
       const file = `${name}.${ext}`;
       const version = contentVersion(await readFile(join(dir, file)));
-      files.push(`${ext}: new URL('${file}?v=${version}', import.meta.url)`);
+      files.push(`${ext}: new URL('../wasm/${file}?v=${version}', import.meta.url)`);
     }
     lines.push(`  '${name}': { ${files.join(', ')} },`);
   }
   const text = `// Written by the build (web/compress.mjs): each module's files under addresses that change
-// with their contents, so that they can be kept for good once fetched.
+// with their contents, so that they can be kept for good once fetched. The addresses hold
+// from any folder of the site's first level, so the main bundle can carry this list.
 export const MODULE_FILES = {
 ${lines.join('\n')}
 };
@@ -62,5 +65,6 @@ async function compress(source, sitePath) {
 }
 
 await writeModuleList();
+await writeBundle();
 for await (const path of servedFiles()) await compress(path, relative(ROOT, path).split(sep).join('/'));
 for (const [sitePath, path] of Object.entries(ALIASES)) await compress(path, sitePath.slice(1));

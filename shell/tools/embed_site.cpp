@@ -43,7 +43,7 @@ bool served(const fs::path& relative) {
   std::string ext = relative.extension().string();
   // The server's and the build's own scripts are not part of the site.
   return name != "serve.mjs" && name != "site.mjs" && name != "compress.mjs" &&
-         name != "security-headers.json" && name != "content-types.json" &&
+         name != "bundle.mjs" && name != "security-headers.json" && name != "content-types.json" &&
          ext != ".bash" && ext != ".br" && ext != ".gz";
 }
 

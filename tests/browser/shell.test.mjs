@@ -16,7 +16,7 @@ const INDEX = readFileSync(join(WEB, 'index.html'), 'utf8');
 const SW = readFileSync(join(WEB, 'sw.js'), 'utf8');
 
 // What the site needs that other parts of the tree provide: the licence texts and the catalog
-// published at the root, and a stand-in converter while the real one is not in the tree.
+// published at the root.
 function siteExtras() {
   const extra = { '/sw.js': { body: SW } };
   for (const name of ['LICENSE', 'NOTICE']) {
@@ -24,17 +24,6 @@ function siteExtras() {
   }
   if (!existsSync(join(WEB, 'catalog.json'))) {
     extra['/catalog.json'] = { body: readFileSync(join(ROOT, 'app/catalog.json')) };
-  }
-  if (!existsSync(join(WEB, 'src/converter.js'))) {
-    extra['/src/converter.js'] = {
-      body: `export function createConverter(host, settings) {
-        const section = host.ownerDocument.createElement('section');
-        section.className = 'pgw';
-        section.dataset.locale = settings.locale;
-        host.append(section);
-        return { element: section, add: async () => {}, setLocale(l) { section.dataset.locale = l; }, destroy() {} };
-      }`,
-    };
   }
   return extra;
 }

@@ -1,4 +1,5 @@
-// The diagram engine's chunk: importing it loads the diagram module; its list
+// The diagram engine's chunk (a file of its own in the built page, fetched only when a document
+// holds a diagram block): importing it loads the diagram module; its list
 // `diagramModules` holds the front-door record `graphic.diagram`.
 import { loadDiagram } from './diagram.js';
 import { linkPass } from './diagram_link.js';

@@ -64,7 +64,8 @@ export function useCompiler(compile) {
   pageCompiler ??= compile;
 }
 
-const COMPILE_WORKER = new URL('./compile_worker.js', import.meta.url);
+// Written from the site's root down, so that it holds in the built bundle as well.
+const COMPILE_WORKER = new URL('../core/compile_worker.js', import.meta.url);
 
 // The module at `url` compiled by a worker while it downloads: consumed on the page's own
 // thread, a download of this size holds it in long tasks. Null when no worker could do it

@@ -41,7 +41,7 @@ const hasExtension = (name) => /\.[^./\\]+$/.test(name);
 
 // The diagram engine from its own chunk, registered in the converter's registry.
 async function loadDiagrams(registry) {
-  const { diagramModules } = await import('./chunk-dgfa0cvf.js');
+  const { diagramModules } = await import('../core/diagram_modules.js');
   registry.registerAllDeep(diagramModules);
   return registry.resolve('graphic.diagram');
 }
@@ -675,4 +675,3 @@ export async function createConverter(host, settings = {}) {
   };
 }
 
-export default createConverter;

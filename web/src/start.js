@@ -1,7 +1,8 @@
-// The main bundle: hardens the realm first, then starts the page once the document is
-// interactive: texts, the converter, Help and About, and the offline and install services.
-// Nothing there waits for the core module: the converter fetches it once it has been shown,
-// and builds the files it was given when the core has arrived.
+// The page's start-up, built into the main bundle src/main.js: hardens the realm first, then
+// starts the page once the document is interactive: texts, the converter, Help and About, and
+// the offline and install services. Nothing there waits for the core module: the converter
+// fetches it once it has been shown, and builds the files it was given when the core has
+// arrived.
 import { applyBase } from '../sanity/base.js';
 import { createEnvironment } from '../runtime/environment.js';
 import { storage } from '../runtime/storage.js';
@@ -11,6 +12,7 @@ import { installPrompt } from '../runtime/install_prompt.js';
 import { i18n, startLocale, loadCatalogs, fillPage, bindLanguageSelect } from './i18n.js';
 import { createHelp, createAbout } from './dialogs.js';
 import { nextTask } from '../runtime/tasks.js';
+import { createConverter } from './converter.js';
 
 const OPTIONS_KEY = 'zel-pagewright.options';
 
@@ -30,25 +32,6 @@ function readOptions(store) {
   } catch {
     return undefined;
   }
-}
-
-// The converter's module, asked for at once so that it arrives alongside the texts.
-const converterModule = import('./converter.js').catch((error) => {
-  console.warn('converter unavailable:', error);
-  return null;
-});
-
-// Where the converter comes into the shell. Until its module is there the shell still starts
-// and shows the empty-state text, so the header, dialogs and offline services stay usable.
-async function createConverterHook(host, settings) {
-  const module = await converterModule;
-  const create = module && (module.createConverter ?? module.default?.createConverter);
-  if (typeof create === 'function') return create(host, settings);
-  const empty = host.ownerDocument.createElement('p');
-  empty.className = 'app-empty';
-  empty.setAttribute('data-i18n', 'converter.empty');
-  host.replaceChildren(empty);
-  return null;
 }
 
 // The files of one launch, all read before any reaches the converter, in the launch's order.
@@ -103,7 +86,7 @@ async function start(doc) {
   const host = $('converter');
   let converter = null;
   try {
-    converter = await createConverterHook(host, {
+    converter = await createConverter(host, {
       runtime: registry,
       locale: translator.locale,
       options: readOptions(store),
