@@ -105,7 +105,8 @@ after(async () => {
   await closeBrowser();
 });
 
-// `ready`: wait for the core too (its theme list in the options), not only for the converter.
+// `ready`: wait for the converter to be shown. (The core comes with the first file: the theme
+// list in the options is filled then.)
 async function open({ locale = 'en-US', permissions = [], route = null, context: reuse = null, hash = '', ready = true } = {}) {
   let context = reuse;
   if (!context) {
@@ -125,7 +126,7 @@ async function open({ locale = 'en-US', permissions = [], route = null, context:
   page.on('request', (r) => requests.push(new URL(r.url()).pathname));
   await page.goto(`${server.url}/index.html${hash}`);
   await page.locator('#converter[data-sanity] section.pgw').waitFor();
-  if (ready) await page.locator('[data-option="theme"] option').first().waitFor({ state: 'attached' });
+  if (ready) await page.locator('section.pgw').waitFor();
   return { context, page, problems, requests };
 }
 
@@ -395,6 +396,8 @@ test('options rebuild the preview, a bad language code fails until it is fixed, 
   assert.equal(await page.locator('[data-action="copy"]').textContent(), 'Copier le HTML');
 
   const again = (await open({ context })).page;
+  await pick(again, [['doc.md', '# Title\n']]);
+  await again.locator('[data-option="theme"] option').first().waitFor({ state: 'attached' });
   assert.equal(await again.locator('[data-option="theme"]').inputValue(), 'dark');
   assert.equal(await again.locator('[data-option="toc"]').isChecked(), false);
   assert.equal(await again.locator('[data-option="lang"]').inputValue(), 'de');
@@ -575,6 +578,8 @@ test('a stored options record applies field by field, what is not valid staying 
     ['["dark"]', defaults],
   ]) {
     const { page, problems } = await open({ hash: `#options=${encodeURIComponent(stored)}` });
+    await pick(page, [['doc.md', '# Title\n']]);
+    await page.locator('[data-option="theme"] option').first().waitFor({ state: 'attached' });
     const control = (name) => page.locator(`[data-option="${name}"]`);
     assert.deepEqual({
       theme: await control('theme').inputValue(),

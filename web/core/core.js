@@ -1,6 +1,6 @@
 // The core module — Markdown engine, page builder, themes, sanitiser and the converter's
 // build request — loaded once and offered as plain functions over its exports.
-import { call, instantiate } from './wasm.js';
+import { call, instantiate, prefetch } from './wasm.js';
 import { nextTask } from '../runtime/tasks.js';
 
 let loading = null;
@@ -20,6 +20,10 @@ export function loadCore(options) {
   );
   return loading;
 }
+
+// Fetches and compiles the core away from the page's thread, so that a later `loadCore`
+// has only to instantiate it.
+export const prefetchCore = () => prefetch('pagewright-core');
 
 // The core when `loadCore` has finished, else null.
 export const loadedCore = () => loaded;

@@ -98,16 +98,47 @@ async function compiled(url) {
   return await compiledAside(url) ?? WebAssembly.compile(await binary(url));
 }
 
+// The bytes for a compiler of our own, else the module compiled aside. A failure is reported
+// by whoever awaits it; until then nobody does.
+function fetched(files, evaluate) {
+  const binaryOrModule = evaluate || isNode ? binary(files.wasm) : compiled(files.wasm);
+  binaryOrModule.catch(() => {});
+  return binaryOrModule;
+}
+
+const prefetched = new Map();
+
+// Starts fetching and compiling module `name` (and fetching its script) for a later
+// `instantiate`, which is then left only the instantiation, on the page's thread. Fetching
+// and compiling happen off that thread; instantiating does not, so it waits until the
+// module is wanted.
+export function prefetch(name) {
+  const files = MODULE_FILES[name];
+  if (!files || prefetched.has(name)) return;
+  prefetched.set(name, { binaryOrModule: fetched(files, pageCompiler), compile: pageCompiler });
+  if (typeof document === 'object' && document?.head) {
+    const link = document.createElement('link');
+    link.rel = 'modulepreload';
+    link.href = files.js.href;
+    document.head.append(link);
+  }
+}
+
+// What `prefetch` started for `name` with the same compiler, taken once: a failed fetch is not
+// kept for the next try.
+function takePrefetched(name, evaluate) {
+  const started = prefetched.get(name);
+  prefetched.delete(name);
+  return started && started.compile === evaluate ? started.binaryOrModule : null;
+}
+
 // The module `name` from /wasm/, compiled by `compile`, else by the page's compiler, else by
 // the browser alongside the script.
 export async function instantiate(name, { compile } = {}) {
   const files = MODULE_FILES[name];
   if (!files) throw new TypeError(`no module named ${name}`);
   const evaluate = compile ?? pageCompiler;
-  // Under way alongside the script; a failure is reported through `failed` below, and until
-  // then nobody awaits it.
-  const binaryOrModule = evaluate || isNode ? binary(files.wasm) : compiled(files.wasm);
-  binaryOrModule.catch(() => {});
+  const binaryOrModule = takePrefetched(name, evaluate) ?? fetched(files, evaluate);
   const { default: factory } = await import(files.js.href);
   if (typeof factory !== 'function') throw new TypeError(`${name}.js exports no module factory`);
   const instantiated = (imports) => binaryOrModule.then((got) => (evaluate
