@@ -76,6 +76,9 @@ function figures(lhr) {
     fcp: audit('first-contentful-paint'), lcp: audit('largest-contentful-paint'),
     tbt: audit('total-blocking-time'), mainThread: audit('mainthread-work-breakdown'),
     bytes: audit('total-byte-weight'),
+    // Lighthouse's own measure of the machine's speed at the time of the run: the simulated
+    // slow phone is this machine slowed down, so the blocking time follows it.
+    benchmark: lhr.environment.benchmarkIndex,
   };
 }
 
@@ -95,7 +98,8 @@ async function main() {
       const run = figures(lhr);
       runs.push(run);
       console.log(`  run ${i + 1}: performance ${run.performance}, LCP ${(run.lcp / 1000).toFixed(2)} s, `
-        + `TBT ${run.tbt.toFixed(0)} ms, accessibility ${run.accessibility}, best practices ${run.bestPractices}, SEO ${run.seo}`);
+        + `TBT ${run.tbt.toFixed(0)} ms, accessibility ${run.accessibility}, best practices ${run.bestPractices}, SEO ${run.seo}, `
+        + `machine benchmark index ${Math.round(run.benchmark)}`);
     }
     const m = Object.fromEntries(Object.keys(runs[0]).map((k) => [k, median(runs.map((r) => r[k]))]));
     const pass = m.performance >= LIMITS.performance && m.lcp <= LIMITS.lcp && m.tbt <= LIMITS.tbt
@@ -104,7 +108,7 @@ async function main() {
       + `LCP ${(m.lcp / 1000).toFixed(2)} s (≤ ${LIMITS.lcp / 1000} s), TBT ${m.tbt.toFixed(0)} ms (≤ ${LIMITS.tbt} ms), `
       + `FCP ${(m.fcp / 1000).toFixed(2)} s, main thread ${(m.mainThread / 1000).toFixed(1)} s, `
       + `${(m.bytes / 1024).toFixed(0)} KB transferred; accessibility ${m.accessibility}, `
-      + `best practices ${m.bestPractices}, SEO ${m.seo} … ${pass ? 'PASS' : 'FAIL'}`);
+      + `best practices ${m.bestPractices}, SEO ${m.seo}; machine benchmark index ${Math.round(m.benchmark)} … ${pass ? 'PASS' : 'FAIL'}`);
     if (!pass) process.exitCode = 1;
   } finally {
     await stop(server.child);
