@@ -6,6 +6,7 @@
 import { readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import terser from '@rollup/plugin-terser';
 import { rollup } from 'rollup';
 import { ROOT } from './site.mjs';
 
@@ -15,6 +16,11 @@ const MAIN = 'main.js';
 // Each chunk under the name the site gives it, by the module that starts it.
 const CHUNKS = { [join(ROOT, 'core/diagram_modules.js')]: 'chunk-dgfa0cvf.js' };
 const BANNER = '// Built by web/bundle.mjs from web/src/start.js and its imports: edit those, not this.';
+// Minified: the browser reads, and the page's thread compiles, a third of the text. Names stay,
+// as the console and stack traces show them.
+const MINIFY = terser({
+  keep_classnames: true, keep_fnames: true, format: { comments: /^ Built by web\/bundle/ },
+});
 
 function chunkName(chunk) {
   const name = CHUNKS[chunk.facadeModuleId];
@@ -34,7 +40,7 @@ export async function bundleOutput() {
   });
   try {
     const { output } = await build.generate({
-      format: 'es', banner: BANNER, entryFileNames: MAIN, chunkFileNames: chunkName,
+      format: 'es', banner: BANNER, entryFileNames: MAIN, chunkFileNames: chunkName, plugins: [MINIFY],
     });
     if (warnings.length > 0) {
       throw new Error(`bundle: ${warnings.map((w) => `${w.code}: ${w.message}`).join('\n')}`);

@@ -67,19 +67,18 @@ export function useCompiler(compile) {
 // Written from the site's root down, so that it holds in the built bundle as well.
 const COMPILE_WORKER = new URL('../core/compile_worker.js', import.meta.url);
 
-// The module at `url` compiled by a worker while it downloads: consumed on the page's own
-// thread, a download of this size holds it in long tasks. Null when no worker could do it
-// (none in this browser, or one that cannot fetch or compile there).
-function compiledAside(url) {
-  if (typeof Worker !== 'function') return Promise.resolve(null);
-  return new Promise((resolve) => {
-    let worker;
-    try {
-      worker = new Worker(COMPILE_WORKER);
-    } catch {
-      resolve(null);
-      return;
-    }
+// The module at `url` compiled by a worker while it downloads (consumed on the page's own
+// thread, a download of this size holds it in long tasks): a function that asks the worker for
+// it, giving null when the worker could not fetch or compile it. Null when no worker can start.
+function compileAside(url) {
+  if (typeof Worker !== 'function') return null;
+  let worker;
+  try {
+    worker = new Worker(COMPILE_WORKER);
+  } catch {
+    return null;
+  }
+  const handed = new Promise((resolve) => {
     worker.addEventListener('message', ({ data }) => {
       resolve(data instanceof WebAssembly.Module ? data : null);
       worker.terminate();
@@ -88,22 +87,34 @@ function compiledAside(url) {
       resolve(null);
       worker.terminate();
     });
-    worker.postMessage(url.href);
   });
+  worker.postMessage({ compile: url.href });
+  return () => {
+    worker.postMessage({ send: true });
+    return handed;
+  };
 }
 
-// The module at `url` compiled in the page: by a worker, else from its whole bytes (which the
-// browser also compiles off the page's thread, once they are all there).
-async function compiled(url) {
-  return await compiledAside(url) ?? WebAssembly.compile(await binary(url));
-}
+const fetchedBytes = (url) => {
+  const bytes = binary(url);
+  bytes.catch(() => {});
+  return bytes;
+};
 
-// The bytes for a compiler of our own, else the module compiled aside. A failure is reported
-// by whoever awaits it; until then nobody does.
+// Starts getting module `files`: its bytes for a compiler of our own, else the module compiled
+// by a worker, else (no worker) its bytes, which the browser compiles off the page's thread
+// once they are all there. Answers a function that gives the bytes or the compiled module.
 function fetched(files, evaluate) {
-  const binaryOrModule = evaluate || isNode ? binary(files.wasm) : compiled(files.wasm);
-  binaryOrModule.catch(() => {});
-  return binaryOrModule;
+  if (evaluate || isNode) {
+    const bytes = fetchedBytes(files.wasm);
+    return () => bytes;
+  }
+  const take = compileAside(files.wasm);
+  if (!take) {
+    const bytes = fetchedBytes(files.wasm);
+    return () => bytes.then((b) => WebAssembly.compile(b));
+  }
+  return () => take().then((module) => module ?? binary(files.wasm).then((b) => WebAssembly.compile(b)));
 }
 
 const prefetched = new Map();
@@ -115,7 +126,7 @@ const prefetched = new Map();
 export function prefetch(name) {
   const files = MODULE_FILES[name];
   if (!files || prefetched.has(name)) return;
-  prefetched.set(name, { binaryOrModule: fetched(files, pageCompiler), compile: pageCompiler });
+  prefetched.set(name, { obtain: fetched(files, pageCompiler), compile: pageCompiler });
   if (typeof document === 'object' && document?.head) {
     const link = document.createElement('link');
     link.rel = 'modulepreload';
@@ -129,7 +140,7 @@ export function prefetch(name) {
 function takePrefetched(name, evaluate) {
   const started = prefetched.get(name);
   prefetched.delete(name);
-  return started && started.compile === evaluate ? started.binaryOrModule : null;
+  return started && started.compile === evaluate ? started.obtain : null;
 }
 
 // The module `name` from /wasm/, compiled by `compile`, else by the page's compiler, else by
@@ -138,7 +149,9 @@ export async function instantiate(name, { compile } = {}) {
   const files = MODULE_FILES[name];
   if (!files) throw new TypeError(`no module named ${name}`);
   const evaluate = compile ?? pageCompiler;
-  const binaryOrModule = takePrefetched(name, evaluate) ?? fetched(files, evaluate);
+  // A failure is reported through `failed` below; until then nobody awaits it.
+  const binaryOrModule = (takePrefetched(name, evaluate) ?? fetched(files, evaluate))();
+  binaryOrModule.catch(() => {});
   const { default: factory } = await import(files.js.href);
   if (typeof factory !== 'function') throw new TypeError(`${name}.js exports no module factory`);
   const instantiated = (imports) => binaryOrModule.then((got) => (evaluate

@@ -8,8 +8,9 @@ import { join } from 'node:path';
 import { OUTPUT_DIR, bundleOutput } from '../../bundle.mjs';
 
 const WEB = new URL('../../', import.meta.url);
-const STATIC_IMPORT = /^\s*(?:import|export)\s[^'"]*?from\s*'([^']+)'|^import\s*'([^']+)'/gm;
-const DYNAMIC_IMPORT = /\bimport\('(\.[^']+)'\)/g;
+// In minified text: `import{a as b}from"./x.js"`, `import"./x.js"`, `import("./x.js")`.
+const STATIC_IMPORT = /(?:^|[;}])\s*(?:import|export)\s*(?:[\w*{}\s,$]+from\s*)?["']([^"']+)["']/gm;
+const DYNAMIC_IMPORT = /\bimport\(\s*["'](\.[^"']+)["']\s*\)/g;
 
 const built = await bundleOutput();
 const file = (name) => built.find((f) => f.fileName === name)?.code;
@@ -25,7 +26,7 @@ test('the bundle holds the whole start-up and reaches the diagram chunk only on 
   const main = file('main.js');
   assert.deepEqual([...main.matchAll(STATIC_IMPORT)], [], 'no static import: nothing fetched after the bundle');
   assert.deepEqual([...main.matchAll(DYNAMIC_IMPORT)].map((m) => m[1]), ['./chunk-dgfa0cvf.js']);
-  const chunkImports = [...file('chunk-dgfa0cvf.js').matchAll(STATIC_IMPORT)].map((m) => m[1] ?? m[2]);
+  const chunkImports = [...file('chunk-dgfa0cvf.js').matchAll(STATIC_IMPORT)].map((m) => m[1]);
   assert.deepEqual(chunkImports, ['./main.js'], 'what the chunk shares comes from the bundle');
 });
 
