@@ -85,6 +85,8 @@ export async function createConverter(host, settings = {}) {
   const locale = settings.locale ?? chooseLocale(browserLanguages());
   const texts = converterTexts(registry.resolve('i18n').create({ locale, fallback: 'en', catalogs }));
   const t = (key, values) => texts.t(key, values);
+  // The elements in tasks of their own: with the services and texts above, one task was long.
+  await nextTask();
 
   // ---- elements -------------------------------------------------------------------------
 
