@@ -10,7 +10,7 @@ import terser from '@rollup/plugin-terser';
 import { rollup } from 'rollup';
 import { ROOT } from './site.mjs';
 
-export const ENTRY = join(ROOT, 'src/start.js');
+const ENTRY = join(ROOT, 'src/start.js');
 export const OUTPUT_DIR = join(ROOT, 'src');
 const MAIN = 'main.js';
 // Each chunk under the name the site gives it, by the module that starts it.

@@ -105,9 +105,9 @@ after(async () => {
   await closeBrowser();
 });
 
-// `ready`: wait for the converter to be shown. (The core comes with the first file: the theme
-// list in the options is filled then.)
-async function open({ locale = 'en-US', permissions = [], route = null, context: reuse = null, hash = '', ready = true } = {}) {
+// A page with the converter shown. (The core comes with the first file: the theme list in the
+// options is filled then.)
+async function open({ locale = 'en-US', permissions = [], route = null, context: reuse = null, hash = '' } = {}) {
   let context = reuse;
   if (!context) {
     context = await (await browser()).newContext({ locale, acceptDownloads: true, viewport: { width: 1280, height: 900 } });
@@ -126,7 +126,6 @@ async function open({ locale = 'en-US', permissions = [], route = null, context:
   page.on('request', (r) => requests.push(new URL(r.url()).pathname));
   await page.goto(`${server.url}/index.html${hash}`);
   await page.locator('#converter[data-sanity] section.pgw').waitFor();
-  if (ready) await page.locator('section.pgw').waitFor();
   return { context, page, problems, requests };
 }
 
@@ -207,7 +206,7 @@ function coreGate() {
 
 test('with the core held back the converter is there and takes files; they are built once it arrives', async () => {
   const gate = coreGate();
-  const { page, problems } = await open({ route: gate.route, ready: false });
+  const { page, problems } = await open({ route: gate.route });
   assert.equal(await page.locator('.pgw-empty').isVisible(), true);
   await page.locator('[data-action="paste"]').click();
   await page.locator('.pgw-paste textarea').fill('# Pasted\n');
@@ -234,7 +233,7 @@ test('a core that cannot be loaded is said in the alert, and the next change tri
   const gate = coreGate();
   gate.refuse = true;
   gate.release();
-  const { page } = await open({ route: gate.route, ready: false });
+  const { page } = await open({ route: gate.route });
   await pick(page, [['a.md', '# A\n']]);
   await page.locator('.pgw-alert small', { hasText: 'core/unavailable' }).waitFor();
   assert.equal(await page.locator('[data-action="save"]').isDisabled(), true);
