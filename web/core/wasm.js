@@ -101,9 +101,12 @@ const fetchedBytes = (url) => {
   return bytes;
 };
 
+// Compiled by the browser from the whole bytes, off the page's thread once they are all there.
+const compiledFrom = (bytes) => bytes.then((b) => WebAssembly.compile(b));
+
 // Starts getting module `files`: its bytes for a compiler of our own, else the module compiled
-// by a worker, else (no worker) its bytes, which the browser compiles off the page's thread
-// once they are all there. Answers a function that gives the bytes or the compiled module.
+// by a worker, else (no worker, or one that failed) compiled from its bytes. Answers a function
+// that gives the bytes or the compiled module.
 function fetched(files, evaluate) {
   if (evaluate || isNode) {
     const bytes = fetchedBytes(files.wasm);
@@ -112,9 +115,9 @@ function fetched(files, evaluate) {
   const take = compileAside(files.wasm);
   if (!take) {
     const bytes = fetchedBytes(files.wasm);
-    return () => bytes.then((b) => WebAssembly.compile(b));
+    return () => compiledFrom(bytes);
   }
-  return () => take().then((module) => module ?? binary(files.wasm).then((b) => WebAssembly.compile(b)));
+  return () => take().then((module) => module ?? compiledFrom(binary(files.wasm)));
 }
 
 const prefetched = new Map();
