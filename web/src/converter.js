@@ -10,7 +10,7 @@ import { fsAccess } from '../runtime/fs_access.js';
 import { clipboard } from '../runtime/clipboard.js';
 import { keybindings } from '../runtime/keybindings.js';
 import { nextTask } from '../runtime/tasks.js';
-import { loadCore, prefetchCore } from '../core/core.js';
+import { loadCore } from '../core/core.js';
 import { bootstrapMd } from '../core/records.js';
 import { build } from '../core/build_request.js';
 import { i18n, browserLanguages, chooseLocale, converterTexts, loadCatalogs } from './i18n.js';
@@ -651,10 +651,6 @@ export async function createConverter(host, settings = {}) {
   host.append(section);
   rebuild();
   relabel();
-  // The core is fetched and compiled once the converter has been painted, so that the first
-  // paint has the network to itself; it is instantiated, on the page's thread, when the first
-  // file needs it. A file added sooner asks for all of it at once.
-  requestAnimationFrame(() => setTimeout(prefetchCore));
 
   return {
     element: section,

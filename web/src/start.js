@@ -1,8 +1,7 @@
 // The page's start-up, built into the main bundle src/main.js: hardens the realm first, then
 // starts the page once the document is interactive: texts, the converter, Help and About, and
-// the offline and install services. Nothing there waits for the core module: the converter
-// fetches it once it has been shown, and builds the files it was given when the core has
-// arrived.
+// the offline and install services. Nothing there waits for the core module: it is fetched at
+// the end of the start-up, and the converter builds the files it was given when it has arrived.
 import { applyBase } from '../sanity/base.js';
 import { createEnvironment } from '../runtime/environment.js';
 import { storage } from '../runtime/storage.js';
@@ -13,6 +12,7 @@ import { i18n, startLocale, loadCatalogs, fillPage, bindLanguageSelect } from '.
 import { createHelp, createAbout } from './dialogs.js';
 import { nextTask } from '../runtime/tasks.js';
 import { createConverter } from './converter.js';
+import { prefetchCore } from '../core/core.js';
 
 const OPTIONS_KEY = 'zel-pagewright.options';
 
@@ -62,8 +62,9 @@ function pageSettled(doc) {
 async function start(doc) {
   const $ = (id) => doc.getElementById(id);
   const registry = env.runtime;
+  // Apart from the task that evaluated the scripts and hardened the realm.
+  await nextTask();
   const catalogsLoad = loadCatalogs();
-  // Apart from the task that evaluated the scripts.
   await nextTask();
   registry.registerAllDeep([serviceWorker, storage, i18n, installPrompt, swUpdate]);
   await nextTask();
@@ -156,6 +157,11 @@ async function start(doc) {
   about = createAbout({ document: doc, t, locale: currentLocale, offline, onReady: showUpdateBar });
 
   host.setAttribute('data-sanity', sanityMark(sanity));
+  // The core is fetched and compiled (in its worker) once the start-up is done: its compilation
+  // runs beside the page's thread, which it would slow on a device with few cores. It is
+  // instantiated when the first file needs it; a file added sooner asks for all of it at once.
+  await nextTask();
+  prefetchCore();
 }
 
 env.domReady.loaded(() => {
