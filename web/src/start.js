@@ -43,9 +43,7 @@ async function launchedFiles(handles) {
     : { name: String(handles[i]?.name ?? ''), size: 0, arrayBuffer: () => Promise.reject(r.reason) }));
 }
 
-// Resolves once the page has loaded and the browser has a moment to spare. The offline copy
-// waits for it: storing the app fetches every file of it, which would hold up the start on a
-// slow device.
+// Resolves once the page has loaded and the browser has a moment to spare.
 function pageSettled(doc) {
   return new Promise((resolve) => {
     const whenIdle = () => {
@@ -142,7 +140,11 @@ async function start(doc) {
 
   const updateBar = $('app-update');
   const showUpdateBar = () => { updateBar.hidden = false; };
-  const offline = pageSettled(doc).then(() => registry.resolve('swUpdate').create({
+  // Registered once the start-up is done and the page has settled: the worker's first install
+  // fetches every file of the app beside the page's thread.
+  let startedUp;
+  const startUpDone = new Promise((resolve) => { startedUp = resolve; });
+  const offline = startUpDone.then(() => pageSettled(doc)).then(() => registry.resolve('swUpdate').create({
     swUrl: new URL('sw.js', doc.baseURI).href,
     messages: { skipWaiting: DEFAULT_MESSAGES.skipWaiting, version: DEFAULT_MESSAGES.version },
     onUpdateReady: showUpdateBar,
@@ -154,14 +156,17 @@ async function start(doc) {
   });
   $('app-update-later').addEventListener('click', () => { updateBar.hidden = true; });
 
-  about = createAbout({ document: doc, t, locale: currentLocale, offline, onReady: showUpdateBar });
-
-  host.setAttribute('data-sanity', sanityMark(sanity));
-  // The core is fetched and compiled (in its worker) once the start-up is done: its compilation
-  // runs beside the page's thread, which it would slow on a device with few cores. It is
-  // instantiated when the first file needs it; a file added sooner asks for all of it at once.
-  await nextTask();
-  prefetchCore();
+  try {
+    about = createAbout({ document: doc, t, locale: currentLocale, offline, onReady: showUpdateBar });
+    host.setAttribute('data-sanity', sanityMark(sanity));
+    // The core is fetched and compiled (in its worker) once the start-up is done: its compilation
+    // runs beside the page's thread, which it would slow on a device with few cores. It is
+    // instantiated when the first file needs it; a file added sooner asks for all of it at once.
+    await nextTask();
+    prefetchCore();
+  } finally {
+    startedUp();
+  }
 }
 
 env.domReady.loaded(() => {
