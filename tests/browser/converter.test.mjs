@@ -136,6 +136,12 @@ async function pick(page, files) {
   await chooser.setFiles(files.map(([name, text]) => ({ name, mimeType: 'text/markdown', buffer: enc(text) })));
 }
 
+// The options' theme list comes with the core, which the first file brings.
+async function withCore(page) {
+  await pick(page, [['doc.md', '# Title\n']]);
+  await page.locator('[data-option="theme"] option').first().waitFor({ state: 'attached' });
+}
+
 async function dropFiles(page, files) {
   await page.locator('#test-drop').fill(JSON.stringify(files));
 }
@@ -395,8 +401,7 @@ test('options rebuild the preview, a bad language code fails until it is fixed, 
   assert.equal(await page.locator('[data-action="copy"]').textContent(), 'Copier le HTML');
 
   const again = (await open({ context })).page;
-  await pick(again, [['doc.md', '# Title\n']]);
-  await again.locator('[data-option="theme"] option').first().waitFor({ state: 'attached' });
+  await withCore(again);
   assert.equal(await again.locator('[data-option="theme"]').inputValue(), 'dark');
   assert.equal(await again.locator('[data-option="toc"]').isChecked(), false);
   assert.equal(await again.locator('[data-option="lang"]').inputValue(), 'de');
@@ -577,8 +582,7 @@ test('a stored options record applies field by field, what is not valid staying 
     ['["dark"]', defaults],
   ]) {
     const { page, problems } = await open({ hash: `#options=${encodeURIComponent(stored)}` });
-    await pick(page, [['doc.md', '# Title\n']]);
-    await page.locator('[data-option="theme"] option').first().waitFor({ state: 'attached' });
+    await withCore(page);
     const control = (name) => page.locator(`[data-option="${name}"]`);
     assert.deepEqual({
       theme: await control('theme').inputValue(),
